@@ -1,0 +1,175 @@
+#include "app/application.h"
+
+#include "app/abort_reason.h"
+#include "app/main_window.h"
+#include "app/messages.h"
+#include "app/run_settings.h"
+#include "app/system_summary.h"
+#include "bench/fur_benchmark.h"
+#include "bench/precision_timer.h"
+#include "bench/render_loop.h"
+#include "bench/rendering_thread.h"
+#include "bench/run_stats.h"
+#include "engine/orvane.h"
+#include "platform/display_modes.h"
+#include "platform/scheduler.h"
+#include "scores/score_report.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+AbortReason abortReason;
+RunStats runStats;
+
+namespace {
+
+constexpr auto renderingThreadWait = std::chrono::milliseconds(1000);
+constexpr int exposeWaitMs = 5000;
+
+bool helpRequested(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            return true;
+    return false;
+}
+
+void placeProcess()
+{
+    platform::Scheduler& scheduler = platform::systemScheduler();
+    // Failures stay silent: a mask or priority the system refuses leaves the
+    // process as it was.
+    scheduler.setProcessAffinityMask(runSettings.app_cpu_affinity);
+    scheduler.setProcessPriorityClass(runSettings.app_process_priority);
+    scheduler.setCurrentThreadPriority(runSettings.app_thread_priority);
+}
+
+// A windowed run must fit on the desktop (compared unsigned, so a negative
+// size never fits).
+bool windowFitsDesktop()
+{
+    auto desktop = platform::displayModes().current();
+    if (!desktop)
+        return true;
+    if (unsigned(desktop->width) < unsigned(runSettings.width) ||
+        unsigned(desktop->height) < unsigned(runSettings.height)) {
+        showError("Could not start the benchmark in windowed mode:\n\rthe size of you desktop (%dx%d) is smaller than "
+                  "the benchmark required window size (%dx%d).\n\rPlease select another resolution.",
+                  desktop->width, desktop->height, runSettings.width, runSettings.height);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int runApplication(int argc, char** argv)
+{
+    if (helpRequested(argc, argv)) {
+        std::fputs(commandLineHelp(), stdout);
+        return 0;
+    }
+    const std::string commandLine = commandLineText(argc, argv);
+    setMessagesUnattended(commandLineHas(commandLine.c_str(), "/unattended"));
+
+    // Without a display the toolkit would abort; "/version" and the messages
+    // still work on the terminal.
+    std::unique_ptr<QApplication> app;
+    if (platform::displayAvailable())
+        app = std::make_unique<QApplication>(argc, argv);
+
+    runSettings.setDefaults(platform::systemScheduler().processorCount());
+    runSettings.parseCommandLine(commandLine.c_str());
+    if (runSettings.version_only)
+        return 0;
+    if (!app) {
+        showError("Could not open a display.\n\rTuftrun renders into a window: run it in an X11 or Wayland session "
+                  "(DISPLAY or WAYLAND_DISPLAY set), or under a virtual X server such as xvfb-run.");
+        return 1;
+    }
+
+    placeProcess();
+    Orvane_nsp::Orvane* engine = Orvane_nsp::Orvane::getInstance();
+    engine->startup(nullptr);
+    buildSystemSummary();
+    runSettings.applyCommandLine();
+
+    // The startup dialog is not part of this build yet: every run starts from
+    // the command line, with the checks of a direct start.
+    if (runSettings.fullscreen == 0 && !windowFitsDesktop()) {
+        engine->shutdown(nullptr);
+        return 1;
+    }
+    if (runSettings.contest_mode != 0)
+        runStats.pre_run_timer_check.store(0);
+
+    runSettings.clampWindowSize();
+
+    bool displayModeChanged = false;
+    std::unique_ptr<MainWindow> window;
+    if (runSettings.fullscreen) {
+        window = createFullscreenWindow(displayModeChanged);
+        if (!window) {
+            if (displayModeChanged)
+                platform::displayModes().restore();
+            engine->shutdown(nullptr);
+            showError("Could not start the benchmark in full screen:\n\rthe display cannot be switched to %dx%d.\n\r"
+                      "Please select another resolution.",
+                      runSettings.width, runSettings.height);
+            return 1;
+        }
+    } else {
+        window = createWindowedWindow();
+        if (!window) {
+            engine->shutdown(nullptr);
+            showError("Could not create the %dx%d benchmark window.", runSettings.width, runSettings.height);
+            return 1;
+        }
+    }
+    if (runSettings.contest_mode != 0) {
+        if (auto desktop = platform::displayModes().current()) {
+            runStats.start_desktop_width.store(desktop->width);
+            runStats.start_desktop_height.store(desktop->height);
+        }
+    }
+    engine->killDummyRenderWindow();
+
+    // Rendering starts once the surface is on screen; a window that never
+    // shows (no compositor answer) still gets its run after the wait.
+    window->waitUntilExposed(exposeWaitMs);
+
+    QueuedMainWindowLink link(window.get());
+    RenderLoop loop({runSettings, runStats, abortReason, furBenchmark, link, precisionTimer, platform::displayModes(),
+                     platform::systemScheduler()});
+    auto thread = std::make_unique<RenderingThread>([&loop] { loop.run(); });
+
+    if (!window->quitRequested())
+        app->exec();
+
+    // Orderly stop: ask, wait, and only then take away the surface and the engine.
+    runStats.quit_requested.store(true);
+    const bool threadEnded = thread->waitFor(renderingThreadWait);
+    if (threadEnded) {
+        thread.reset();
+        window.reset();
+    }
+    if (displayModeChanged)
+        platform::displayModes().restore();
+    if (threadEnded) {
+        engine->shutdown(furBenchmark.renderWindow);
+        furBenchmark.renderWindow = nullptr;
+    }
+
+    reportRunResult();
+    const int status = exitStatusForRun(runSettings, runStats);
+    if (!threadEnded) {
+        // The thread still draws: leave without releasing what it uses.
+        std::fputs("Tuftrun: the rendering thread did not stop within 1 s; leaving without engine shutdown.\n", stderr);
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
+}

@@ -1,0 +1,215 @@
+#include "app/main_window.h"
+
+#include "app/abort_reason.h"
+#include "app/run_settings.h"
+#include "bench/fur_benchmark.h"
+#include "bench/run_stats.h"
+#include "platform/display_modes.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QScreen>
+#include <QWindowStateChangeEvent>
+
+// The GL surface inside the main window. Keys typed while it has focus go to
+// the main window like any other.
+class RenderSurface final : public Orvane_nsp::ovWindowSurface {
+public:
+    RenderSurface(const QSurfaceFormat& format, MainWindow* owner) : ovWindowSurface(format), owner_(owner) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { owner_->handleKey(event->key()); }
+
+private:
+    MainWindow* owner_;
+};
+
+MainWindow::MainWindow(Kind kind, int width, int height, bool withMenu, int msaa, bool gl3Context)
+{
+    setWindowTitle("Tuftrun");
+    setAttribute(Qt::WA_QuitOnClose, false);
+    surface_ = new RenderSurface(Orvane_nsp::ovSurfaceFormat(32, 24, 8, msaa, gl3Context), this);
+    QWidget* container = QWidget::createWindowContainer(surface_, this);
+    container->setFixedSize(width, height);
+    container->setFocusPolicy(Qt::StrongFocus);
+    setCentralWidget(container);
+    setStyleSheet("QMainWindow { background: black; }");
+
+    if (kind == Kind::Windowed && withMenu) {
+        QMenu* file = menuBar()->addMenu("&File");
+        file->addAction("E&xit", this, [this] { runCommand(CommandExit); });
+        QMenu* help = menuBar()->addMenu("&Help");
+        help->addAction("&About ...", this, [this] { runCommand(CommandAbout); });
+    }
+    if (kind == Kind::Fullscreen) {
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        setCursor(Qt::BlankCursor);
+        surface_->setCursor(Qt::BlankCursor);
+    }
+    // Moved, minimised, never resized.
+    adjustSize();
+    setFixedSize(sizeHint());
+
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        connect(screen, &QScreen::geometryChanged, this, [this] {
+            if (abortConditionsHold()) {
+                abortReason.minimized.store(1);
+                abortRun(abortReason.desktop_changed);
+            }
+        });
+    }
+}
+
+MainWindow::~MainWindow() = default;
+
+Orvane_nsp::ovWindowSurface* MainWindow::renderSurface() const { return surface_; }
+
+void MainWindow::requestQuit()
+{
+    quitRequested_ = true;
+    QCoreApplication::exit(0);
+}
+
+bool MainWindow::waitUntilExposed(int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!surface_->isExposedForRendering() && !quitRequested_ && timer.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return surface_->isExposedForRendering();
+}
+
+bool MainWindow::abortConditionsHold() const
+{
+    return runSettings.contest_mode != 0 && runStats.rendering.load() && runSettings.run_mode == 1;
+}
+
+void MainWindow::abortRun(std::atomic<int>& reason)
+{
+    reason.store(1);
+    requestQuit();
+}
+
+void MainWindow::handleKey(int key)
+{
+    if (key == Qt::Key_Escape)
+        requestQuit();
+    else if (key == Qt::Key_F9 && runSettings.run_mode != 1)
+        furBenchmark.requestScreenshot();
+}
+
+void MainWindow::runCommand(int command)
+{
+    if (command == CommandExit)
+        requestQuit();
+    else if (command == CommandAbout && showAboutDialog)
+        showAboutDialog(this);
+}
+
+// Closing ends the event loop; the window itself stays until the rendering
+// thread has stopped drawing into it.
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    requestQuit();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) { handleKey(event->key()); }
+
+void MainWindow::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    if (abortConditionsHold())
+        abortRun(abortReason.moved);
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && abortConditionsHold())
+        abortRun(abortReason.minimized);
+}
+
+namespace {
+bool isCreated(MainWindow& window)
+{
+    return window.winId() != 0 && window.renderSurface()->handle() != nullptr;
+}
+} // namespace
+
+std::unique_ptr<MainWindow> createWindowedWindow()
+{
+    auto window = std::make_unique<MainWindow>(MainWindow::Kind::Windowed, runSettings.width, runSettings.height,
+                                               runSettings.menu_bar, runSettings.msaa, runSettings.gl3_context);
+    QPoint origin = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry().topLeft() : QPoint();
+    window->move(origin);
+    window->show();
+    if (!isCreated(*window))
+        return nullptr;
+    return window;
+}
+
+std::unique_ptr<MainWindow> createFullscreenWindow(bool& displayModeChanged)
+{
+    if (!platform::displayModes().switchTo(runSettings.width, runSettings.height))
+        return nullptr;
+    displayModeChanged = true;
+    auto window = std::make_unique<MainWindow>(MainWindow::Kind::Fullscreen, runSettings.width, runSettings.height,
+                                               false, runSettings.msaa, runSettings.gl3_context);
+    int screenWidth = runSettings.width, screenHeight = runSettings.height;
+    if (auto mode = platform::displayModes().current()) {
+        screenWidth = mode->width;
+        screenHeight = mode->height;
+    }
+    const QSize outer = window->size();
+    window->move((screenWidth - outer.width()) >> 1, (screenHeight - outer.height()) >> 1);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    if (!isCreated(*window))
+        return nullptr;
+    return window;
+}
+
+void* QueuedMainWindowLink::renderSurface() { return window_ ? window_->renderSurface() : nullptr; }
+
+void QueuedMainWindowLink::setTitle(const std::string& title)
+{
+    QMetaObject::invokeMethod(window_, [window = window_, text = QString::fromStdString(title)] {
+        if (window)
+            window->setWindowTitle(text);
+    }, Qt::QueuedConnection);
+}
+
+// The end step asks every frame until the main thread reacts; one request in
+// flight is enough.
+void QueuedMainWindowLink::postClose()
+{
+    if (closePosted_.exchange(true))
+        return;
+    QMetaObject::invokeMethod(window_, [window = window_] {
+        if (window)
+            window->close();
+    }, Qt::QueuedConnection);
+}
+
+void QueuedMainWindowLink::repaint()
+{
+    QMetaObject::invokeMethod(window_, [window = window_] {
+        if (window)
+            window->update();
+    }, Qt::QueuedConnection);
+}
+
+void QueuedMainWindowLink::restoreDisplayMode()
+{
+    QMetaObject::invokeMethod(window_, [window = window_] {
+        if (window)
+            window->unsetCursor();
+    }, Qt::QueuedConnection);
+    platform::displayModes().restore();
+    runSettings.fullscreen = 0;
+}

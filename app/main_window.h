@@ -1,0 +1,77 @@
+#pragma once
+#include "bench/render_loop.h"
+#include "engine/ov_window_surface.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class RenderSurface;
+
+// The one window the benchmark renders into: a framed window at the desktop's
+// top-left with an optional menu, or a borderless full-screen window. Its
+// client area is exactly the run's width x height.
+class MainWindow final : public QMainWindow {
+    Q_OBJECT
+public:
+    enum class Kind { Windowed, Fullscreen };
+    enum Command { CommandAbout = 104, CommandExit = 105 };
+
+    MainWindow(Kind kind, int width, int height, bool withMenu, int msaa, bool gl3Context);
+    ~MainWindow() override;
+
+    Orvane_nsp::ovWindowSurface* renderSurface() const;
+    // Ends the event loop; remembered, so that a request made before the loop
+    // runs still counts.
+    void requestQuit();
+    bool quitRequested() const { return quitRequested_; }
+    // Waits (pumping events) until the render surface is on screen, at most
+    // `timeoutMs`.
+    bool waitUntilExposed(int timeoutMs);
+
+    // Every key press of the window and its render surface comes here.
+    void handleKey(int key);
+    // Menu commands by number (File/Exit 105, Help/About 104).
+    void runCommand(int command);
+
+    // The About dialog; set by the application when it exists.
+    std::function<void(QWidget* owner)> showAboutDialog;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    bool abortConditionsHold() const;
+    void abortRun(std::atomic<int>& reason);
+
+    RenderSurface* surface_ = nullptr;
+    bool quitRequested_ = false;
+};
+
+// Creating functions: windowed at the desktop's top-left, or full screen after
+// switching the display to width x height. None when the window or the mode
+// switch fails; `displayModeChanged` tells whether a switch happened.
+std::unique_ptr<MainWindow> createWindowedWindow();
+std::unique_ptr<MainWindow> createFullscreenWindow(bool& displayModeChanged);
+
+// The rendering thread's way to the main window: every call is queued to the
+// GUI thread.
+class QueuedMainWindowLink final : public MainWindowLink {
+public:
+    explicit QueuedMainWindowLink(MainWindow* window) : window_(window) {}
+    void* renderSurface() override;
+    void setTitle(const std::string& title) override;
+    void postClose() override;
+    void repaint() override;
+    void restoreDisplayMode() override;
+
+private:
+    QPointer<MainWindow> window_;
+    std::atomic<bool> closePosted_{false};
+};

@@ -1,0 +1,76 @@
+#pragma once
+#include <cstdint>
+
+// Every choice that shapes a run. One instance, `runSettings`, complete before
+// the rendering thread starts; afterwards only read (the display-mode restore
+// after a failed scene build clears `fullscreen`).
+struct RunSettings {
+    // Interface switches.
+    bool startup_dialog = true;
+    bool menu_bar = true;
+    bool show_score = true;
+    bool version_only = false;
+    // Ours: no window at all for messages, the texts only go to the terminal.
+    bool unattended = false;
+
+    // What the command line asked for; copied into the active fields by
+    // applyCommandLine.
+    struct CommandLine {
+        int width = 1280;
+        int height = 1024;
+        int msaa = 0;
+        int fullscreen = 0;
+        int run_mode = 1;
+        int contest_mode = 0;
+        int max_time = 60000;
+        int max_frames = 0;
+    } command_line;
+
+    // Process and thread placement, Windows-style values (see platform/scheduler.h).
+    int app_thread_priority = 0;
+    int rendering_thread_priority = 0;
+    unsigned app_process_priority = 0x20;
+    unsigned app_cpu_affinity = 1;
+    unsigned rendering_cpu_affinity = 1;
+
+    // Feature switches.
+    int xtreme_burning = 0;
+    bool log_temperature = false;
+    bool log_score = false;
+    bool catalyst_warning = true;
+    bool add_post_processing = false;
+    bool gl3_context = true;
+
+    // Active run parameters.
+    int width = 0;
+    int height = 0;
+    int fullscreen = 0;
+    int fullscreen_requested = 0;
+    int run_mode = 0; // 1 Benchmarking, anything else Stability Test
+    int time_based = 1;
+    int max_time = 0;
+    int max_frames = 0;
+    int msaa = 0;
+    int contest_mode = 0;
+
+    void setDefaults(unsigned processorCount);
+    // Applies the command line: each option is found by a case-sensitive
+    // substring search over the whole text; valued options read an integer
+    // right after their text. "/version" shows the version box at once.
+    void parseCommandLine(const char* text);
+    void applyCommandLine();
+    void clampWindowSize();
+};
+
+extern RunSettings runSettings;
+
+// True when `text` holds `option` anywhere (the same search the parser uses).
+bool commandLineHas(const char* text, const char* option);
+
+// The command-line text: the program's arguments joined by blanks, with a
+// leading "--" read as "/" (so "--nogui" is "/nogui").
+#include <string>
+std::string commandLineText(int argc, const char* const* argv);
+
+// The option list printed by --help.
+const char* commandLineHelp();

@@ -1,0 +1,32 @@
+#pragma once
+#include "platform/clock.h"
+
+#include <cstdint>
+
+// Whole milliseconds since `start`, from the fine performance counter, kept
+// honest against the coarse tick count: a counter that leaps ahead is pulled
+// back (never behind the previous reading), one that falls behind catches up.
+class PrecisionTimer {
+public:
+    explicit PrecisionTimer(platform::Clock& clock = platform::systemClock());
+
+    void start();
+    // Changes the timer's state; one caller at a time.
+    int32_t elapsedMs();
+
+    int64_t frequency() const { return frequency_; }
+    uint32_t processAffinityMask() const { return process_affinity_mask; }
+
+private:
+    int64_t countsToMs(int64_t counts) const;
+
+    platform::Clock& clock_;
+    uint32_t start_tick = 0;
+    int64_t last_counts = 0;
+    int64_t start_count = 0;
+    int64_t frequency_ = 0;
+    uint32_t process_affinity_mask = 0;
+    int32_t reading_count = 0;
+};
+
+extern PrecisionTimer precisionTimer;

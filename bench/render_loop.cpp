@@ -1,0 +1,152 @@
+#include "bench/render_loop.h"
+
+#include "app/version.h"
+
+#include <cstdio>
+
+std::string windowTitle(const char* state)
+{
+    char title[128] = {};
+    std::snprintf(title, sizeof title, "--::[ Orvane %s ]::-- | %s", productName, state);
+    return title;
+}
+
+void RenderLoop::run()
+{
+    if (build()) {
+        beginLoop();
+        if (!d.stats.quit_requested.load()) {
+            do {
+                iterate();
+            } while (!d.stats.quit_requested.load());
+        }
+        d.stats.rendering.store(false);
+        d.scene.releaseScene();
+    }
+    d.scene.releaseRenderContext();
+}
+
+bool RenderLoop::build()
+{
+    d.scheduler.setCurrentThreadAffinityMask(d.settings.rendering_cpu_affinity);
+    d.scheduler.setCurrentThreadPriority(d.settings.rendering_thread_priority);
+    d.stats.rendering.store(false);
+    if (d.settings.fullscreen == 0)
+        d.window.setTitle(windowTitle("Init data in progress..."));
+
+    if (d.scene.buildScene(d.window.renderSurface(), d.settings.width, d.settings.height) != 0) {
+        if (d.settings.fullscreen)
+            d.window.restoreDisplayMode();
+        d.window.postClose();
+        return false;
+    }
+    d.stats.scene_ready.store(true);
+    d.window.repaint();
+    if (d.settings.fullscreen == 0)
+        d.window.setTitle(windowTitle("Running..."));
+    return true;
+}
+
+void RenderLoop::beginLoop()
+{
+    sampleCount_ = 0;
+    sampleSum_ = 0;
+    firstSampleTaken_ = false;
+    d.stats.finished.store(false);
+    d.stats.rendering.store(true);
+    d.timer.start();
+    d.stats.last_time_ms.store(uint32_t(d.timer.elapsedMs()));
+    d.scene.resetRunClock();
+    desktopWatchCounter_ = 30;
+    if (d.settings.run_mode == 1)
+        d.stats.start_temperature.store(d.scene.sampleTemperature());
+    d.stats.end_reached.store(false);
+}
+
+void RenderLoop::iterate()
+{
+    RunStats& s = d.stats;
+    const uint32_t now = uint32_t(d.timer.elapsedMs());
+    uint32_t delta = now - s.last_time_ms.load(); // a reading that went back wraps to a huge value...
+    s.last_time_ms.store(now);
+    if (delta > 2000)
+        delta = 2000; // ...and is clamped like any stall
+    s.window_ms.store(s.window_ms.load() + delta);
+    s.elapsed_ms.store(s.elapsed_ms.load() + delta);
+
+    if (d.settings.run_mode == 1) {
+        const bool limitMet = d.settings.time_based == 1
+                                  ? s.elapsed_ms.load() >= uint32_t(d.settings.max_time)
+                                  : s.frames.load() == uint32_t(d.settings.max_frames);
+        if (limitMet)
+            s.end_reached.store(true);
+        if (s.end_reached.load())
+            endStep();
+    }
+
+    d.scene.renderFrame(float(delta) * 0.001f);
+    s.window_frames.store(s.window_frames.load() + 1);
+    s.frames.store(s.frames.load() + 1);
+
+    if (s.window_ms.load() >= 1000)
+        takeSample();
+
+    if (desktopWatchCounter_ == 60 && d.settings.contest_mode == 1 && d.settings.run_mode == 1 &&
+        d.settings.fullscreen != 0)
+        watchDesktop();
+    ++desktopWatchCounter_;
+    d.scheduler.yield();
+}
+
+void RenderLoop::endStep()
+{
+    RunStats& s = d.stats;
+    s.end_temperature.store(d.scene.sampleTemperature());
+    d.window.postClose();
+    s.final_fps_min.store(s.fps_min.load());
+    s.final_fps_max.store(s.fps_max.load());
+    s.final_fps_avg.store(s.fps_avg.load());
+    s.final_frames.store(s.frames.load());
+    s.finished.store(true);
+}
+
+void RenderLoop::takeSample()
+{
+    RunStats& s = d.stats;
+    // The plain frame count of the window; time beyond 1000 ms is dropped.
+    const int32_t sample = int32_t(s.window_frames.load());
+    s.current_fps.store(sample);
+    s.window_frames.store(0);
+    s.window_ms.store(0);
+    if (!firstSampleTaken_) {
+        firstSampleTaken_ = true;
+        s.fps_min.store(sample);
+        s.fps_max.store(sample);
+        s.fps_avg.store(sample);
+        sampleSum_ = sample;
+        sampleCount_ = 1;
+        return;
+    }
+    if (sample < s.fps_min.load())
+        s.fps_min.store(sample);
+    if (sample > s.fps_max.load())
+        s.fps_max.store(sample);
+    sampleSum_ += sample;
+    sampleCount_ += 1;
+    s.fps_avg.store(sampleSum_ / sampleCount_);
+}
+
+void RenderLoop::watchDesktop()
+{
+    if (auto mode = d.displays.current()) {
+        if (mode->width != d.settings.width || mode->height != d.settings.height) {
+            d.window.postClose();
+            d.abort.invalid_desktop_size.store(1);
+        }
+        if (mode->width != d.stats.start_desktop_width.load() || mode->height != d.stats.start_desktop_height.load()) {
+            d.window.postClose();
+            d.abort.desktop_changed.store(1);
+        }
+    }
+    desktopWatchCounter_ = 0;
+}

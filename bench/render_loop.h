@@ -1,0 +1,78 @@
+#pragma once
+#include "app/abort_reason.h"
+#include "app/run_settings.h"
+#include "bench/precision_timer.h"
+#include "bench/run_stats.h"
+#include "platform/display_modes.h"
+#include "platform/scheduler.h"
+
+#include <string>
+
+// What the rendering thread draws (FurBenchmark in the program).
+class RunScene {
+public:
+    virtual ~RunScene() = default;
+    // 0 on success; non-zero after the scene has told the user why it failed.
+    virtual int buildScene(void* window, int width, int height) = 0;
+    virtual void renderFrame(float stepSeconds) = 0;
+    virtual void releaseScene() = 0;
+    // Degrees Celsius; 0 or less means no reading.
+    virtual float sampleTemperature() = 0;
+    // Resets the scene's own run clock just before the first frame.
+    virtual void resetRunClock() = 0;
+    // The last call on the rendering thread: let go of the GL context.
+    virtual void releaseRenderContext() = 0;
+};
+
+// How the rendering thread reaches the main window. Every call is delivered
+// through the main thread's event loop; none waits for it.
+class MainWindowLink {
+public:
+    virtual ~MainWindowLink() = default;
+    virtual void* renderSurface() = 0;
+    virtual void setTitle(const std::string& title) = 0;
+    virtual void postClose() = 0;
+    virtual void repaint() = 0;
+    // After a failed build of a full-screen run: show the cursor, restore the
+    // display mode and clear RunSettings::fullscreen.
+    virtual void restoreDisplayMode() = 0;
+};
+
+// The rendering thread's procedure: build, render until told to stop,
+// account for every frame, release.
+class RenderLoop {
+public:
+    struct Deps {
+        const RunSettings& settings;
+        RunStats& stats;
+        AbortReason& abort;
+        RunScene& scene;
+        MainWindowLink& window;
+        PrecisionTimer& timer;
+        platform::DisplayModes& displays;
+        platform::Scheduler& scheduler;
+    };
+
+    explicit RenderLoop(Deps deps) : d(deps) {}
+
+    // The whole thread procedure.
+    void run();
+
+    // Pieces of run(), public for tests and benchmarks.
+    bool build();      // steps up to the build; false when the build failed
+    void beginLoop();  // the set-up between the build and the first frame
+    void iterate();    // one loop turn
+
+private:
+    void endStep();
+    void takeSample();
+    void watchDesktop();
+
+    Deps d;
+    int32_t sampleCount_ = 0;
+    int32_t sampleSum_ = 0;
+    bool firstSampleTaken_ = false;
+    int desktopWatchCounter_ = 0;
+};
+
+std::string windowTitle(const char* state);

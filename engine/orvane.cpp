@@ -1,0 +1,152 @@
+#include "engine/orvane.h"
+
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace Orvane_nsp {
+
+// Everything the engine root holds, in one place.
+struct Orvane::State {
+    std::unique_ptr<QOffscreenSurface> dummySurface;
+    std::unique_ptr<QOpenGLContext> dummyContext;
+    std::unique_ptr<ovRenderer> renderer;
+    std::mutex windowsMutex;
+    std::vector<std::unique_ptr<ovRenderWindow>> renderWindows;
+    // Written and read by the thread that renders.
+    ovRenderWindow* current = nullptr;
+};
+
+Orvane* Orvane::getInstance()
+{
+    static Orvane instance;
+    return &instance;
+}
+
+Orvane::Orvane() : state_(std::make_unique<State>()) {}
+Orvane::~Orvane() = default;
+
+OV_RETURN_CODE Orvane::startup(void*)
+{
+    if (!state_->renderer) {
+        state_->renderer = std::make_unique<ovRenderer>();
+        ovRenderer::m_pInstance = state_->renderer.get();
+    }
+    if (!QGuiApplication::instance())
+        return OV_FAILURE;
+
+    // A plain 2.0 request: drivers answer it with the highest compatibility
+    // version they have, which is what the hardware answers should describe.
+    auto surface = std::make_unique<QOffscreenSurface>();
+    surface->setFormat(ovSurfaceFormat(32, 24, 8, 0, false));
+    surface->create();
+    auto context = std::make_unique<QOpenGLContext>();
+    context->setFormat(surface->format());
+    if (!context->create() || !context->makeCurrent(surface.get())) {
+        ovTraceMgr::getInstance()->logTrace(1, "startup: no OpenGL context could be created");
+        return OV_FAILURE;
+    }
+    auto caps = std::make_unique<ovHardwareCaps>();
+    caps->readFromCurrentContext();
+    state_->renderer->setHardwareCaps(std::move(caps));
+    context->doneCurrent();
+    state_->dummySurface = std::move(surface);
+    state_->dummyContext = std::move(context);
+    return OV_SUCCESS;
+}
+
+void Orvane::killDummyRenderWindow()
+{
+    state_->dummyContext.reset();
+    state_->dummySurface.reset();
+}
+
+void Orvane::shutdown(ovRenderWindow* renderWindow)
+{
+    if (renderWindow)
+        destroyRenderWindow(renderWindow);
+    {
+        std::lock_guard lock(state_->windowsMutex);
+        state_->renderWindows.clear();
+    }
+    state_->current = nullptr;
+    killDummyRenderWindow();
+    ovRenderer::m_pInstance = nullptr;
+    state_->renderer.reset();
+}
+
+ovRenderWindow* Orvane::createRenderWindow(void* window, int width, int height, int colorBits, int depthBits,
+                                           int stencilBits, int msaaSamples, bool gl3Context,
+                                           OV_RENDERER_TYPE rendererType)
+{
+    auto* surface = qobject_cast<ovWindowSurface*>(static_cast<QObject*>(window));
+    if (!surface || rendererType != OV_RENDERER_OPENGL || !surface->handle())
+        return nullptr;
+
+    // The fixed-function pipeline the scene uses needs a compatibility
+    // context; some drivers answer an OpenGL 3 request with a core one, and
+    // that answer is refused like a failure.
+    auto makeContext = [&](bool gl3) -> std::unique_ptr<QOpenGLContext> {
+        auto context = std::make_unique<QOpenGLContext>();
+        context->setFormat(ovSurfaceFormat(colorBits, depthBits, stencilBits, msaaSamples, gl3));
+        if (!context->create())
+            return nullptr;
+        if (gl3 && context->format().profile() == QSurfaceFormat::CoreProfile)
+            return nullptr;
+        return context;
+    };
+    auto context = makeContext(gl3Context);
+    if (!context && gl3Context)
+        context = makeContext(false); // the OpenGL 3 request is a wish, not a condition
+    if (!context) {
+        ovTraceMgr::getInstance()->logTrace(1, "createRenderWindow: context creation failed");
+        return nullptr;
+    }
+    auto renderWindow = std::make_unique<ovRenderWindow>(surface, std::move(context), width, height);
+    ovRenderWindow* handle = renderWindow.get();
+    std::lock_guard lock(state_->windowsMutex);
+    state_->renderWindows.push_back(std::move(renderWindow));
+    return handle;
+}
+
+OV_RETURN_CODE Orvane::setCurrentRenderWindow(ovRenderWindow* renderWindow)
+{
+    if (!renderWindow || !renderWindow->makeCurrent())
+        return OV_FAILURE;
+    state_->current = renderWindow;
+    return OV_SUCCESS;
+}
+
+ovRenderWindow* Orvane::getCurrentRenderWindow() const { return state_->current; }
+
+void Orvane::destroyRenderWindow(ovRenderWindow* renderWindow)
+{
+    if (!renderWindow)
+        return;
+    if (state_->current == renderWindow)
+        state_->current = nullptr;
+    std::lock_guard lock(state_->windowsMutex);
+    auto& windows = state_->renderWindows;
+    windows.erase(std::remove_if(windows.begin(), windows.end(),
+                                 [renderWindow](const auto& owned) { return owned.get() == renderWindow; }),
+                  windows.end());
+}
+
+void Orvane::displayCurrentRenderWindow()
+{
+    if (state_->current)
+        state_->current->present();
+}
+
+void Orvane::releaseCurrentRenderWindow()
+{
+    if (state_->current)
+        state_->current->releaseFromThread();
+    state_->current = nullptr;
+}
+
+} // namespace Orvane_nsp

@@ -1,0 +1,53 @@
+#pragma once
+#include "engine/ov_hardware_caps.h"
+#include "engine/ov_render_window.h"
+#include "engine/ov_renderer.h"
+#include "engine/ov_trace_mgr.h"
+#include "engine/ov_types.h"
+#include "engine/ov_window_surface.h"
+
+#include <memory>
+
+class QOffscreenSurface;
+
+namespace Orvane_nsp {
+
+// The engine root: start-up and shutdown, render windows and presentation.
+class Orvane {
+public:
+    static Orvane* getInstance();
+
+    // Creates the renderer and a hidden dummy context on the calling (GUI)
+    // thread, so that hardware questions are answered before any window
+    // exists. The argument is unused (none). Returns OV_SUCCESS, or OV_FAILURE
+    // when no OpenGL context could be made; the renderer then has no caps.
+    OV_RETURN_CODE startup(void* options);
+    // Destroys the given render window (if any), the dummy context and the
+    // renderer. Call it on the GUI thread once no thread renders any more.
+    void shutdown(ovRenderWindow* renderWindow);
+
+    // A context of the requested format on `window`, an ovWindowSurface the
+    // caller created with ovSurfaceFormat(...) of the same values. Runs on the
+    // thread that will render; none when the context cannot be made.
+    ovRenderWindow* createRenderWindow(void* window, int width, int height, int colorBits, int depthBits,
+                                       int stencilBits, int msaaSamples, bool gl3Context,
+                                       OV_RENDERER_TYPE rendererType);
+    OV_RETURN_CODE setCurrentRenderWindow(ovRenderWindow* renderWindow);
+    ovRenderWindow* getCurrentRenderWindow() const;
+    void destroyRenderWindow(ovRenderWindow* renderWindow);
+    // Presents the current render window's frame.
+    void displayCurrentRenderWindow();
+    // The rendering thread's last call: the current context is released and
+    // handed to the GUI thread for shutdown.
+    void releaseCurrentRenderWindow();
+    void killDummyRenderWindow();
+
+    ~Orvane();
+
+private:
+    Orvane();
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace Orvane_nsp

@@ -1,0 +1,33 @@
+#pragma once
+#include <QSurfaceFormat>
+#include <QWindow>
+
+#include <atomic>
+
+namespace Orvane_nsp {
+
+// The pixel format the engine renders with: RGBA 8888 (colour bits 32), the
+// given depth and stencil bits and multisample count, an OpenGL compatibility
+// profile (3.2 when an OpenGL 3 context is asked for, else 2.0), and a swap
+// interval of 0 so that vertical sync never paces the frames.
+QSurfaceFormat ovSurfaceFormat(int colorBits, int depthBits, int stencilBits, int msaaSamples, bool gl3Context);
+
+// The native window the engine renders into. The application creates and shows
+// it on the GUI thread with the format it will later ask createRenderWindow
+// for (the X visual is chosen when the window is created); the engine renders
+// into it from the rendering thread.
+class ovWindowSurface : public QWindow {
+    Q_OBJECT
+public:
+    explicit ovWindowSurface(const QSurfaceFormat& format, QWindow* parent = nullptr);
+    // Updated on the GUI thread, read by the rendering thread before presenting.
+    bool isExposedForRendering() const { return exposed_.load(std::memory_order_relaxed); }
+
+protected:
+    void exposeEvent(QExposeEvent* event) override;
+
+private:
+    std::atomic<bool> exposed_{false};
+};
+
+} // namespace Orvane_nsp

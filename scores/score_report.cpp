@@ -1,0 +1,129 @@
+#include "scores/score_report.h"
+
+#include "app/messages.h"
+#include "app/version.h"
+
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+const char* modeText(int fullscreenRequested) { return fullscreenRequested == 1 ? "Fullscreen" : "Windowed"; }
+
+// asctime's fixed layout with the closing newline as a blank:
+// "Tue Jan  6 13:11:42 2009 ".
+std::string dateText(std::time_t when)
+{
+    // Spelled out rather than strftime'd: the toolkit sets the user's locale,
+    // and the log's dates are always English like asctime's.
+    static constexpr const char* weekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::tm local{};
+    localtime_r(&when, &local);
+    char text[64] = {};
+    std::snprintf(text, sizeof text, "%s %s %2d %02d:%02d:%02d %d ", weekdays[local.tm_wday % 7],
+                  months[local.tm_mon % 12], local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                  local.tm_year + 1900);
+    return text;
+}
+
+} // namespace
+
+std::string scoreMessage(const RunSettings& settings, const RunStats& stats, const SystemSummary& summary)
+{
+    char text[messageBufferSize] = {};
+    const char* mode = modeText(settings.fullscreen_requested);
+    if (settings.time_based == 1) {
+        std::snprintf(text, sizeof text,
+                      "%s v%d.%d.%d\n\r%s Score.\n\r\n\r"
+                      "[ SCORE: %d ovMarks ]\n\r- FPS Min: %d\n\r- FPS Max: %d\n\r- FPS Avg: %d\n\r- Time: %d ms\n\r"
+                      "- Res: %dx%d / MSAA: %dX\n\r- Renderer: %s\n\r- Active GPUs: %d\n\r- Drivers: %s\n\r"
+                      "- CPU: %s\n\r- CPU Speed: %s\n\r- OS: %s",
+                      productName, versionMajor, versionMinor, versionPatch, mode, int(stats.final_frames.load()),
+                      stats.final_fps_min.load(), stats.final_fps_max.load(), stats.final_fps_avg.load(),
+                      settings.max_time, settings.width, settings.height, summary.msaa_samples, summary.renderer,
+                      summary.active_gpus, summary.drivers, summary.cpu, summary.cpu_speed, summary.os);
+    } else {
+        std::snprintf(text, sizeof text,
+                      "%s v%d.%d.%d\n\r%s Score.\n\r\n\r"
+                      "[ SCORE: %d ms ]\n\r- Frames: %d\n\r- FPS Min: %d\n\r- FPS Max: %d\n\r- FPS Avg: %d\n\r"
+                      "- Res: %dx%d / MSAA: %dX\n\r- Renderer: %s\n\r- Active GPUs: %d\n\r- Drivers: %s\n\r"
+                      "- CPU: %s\n\r- CPU Speed: %s\n\r- OS: %s",
+                      productName, versionMajor, versionMinor, versionPatch, mode, int(stats.elapsed_ms.load()),
+                      settings.max_frames, stats.final_fps_min.load(), stats.final_fps_max.load(),
+                      stats.final_fps_avg.load(), settings.width, settings.height, summary.msaa_samples,
+                      summary.renderer, summary.active_gpus, summary.drivers, summary.cpu, summary.cpu_speed,
+                      summary.os);
+    }
+    return text;
+}
+
+std::string scoreLogLine(int score, bool timeBased, int runLength, int width, int height, int msaaSamples,
+                         int fullscreenRequested, std::time_t when)
+{
+    char line[256] = {};
+    std::snprintf(line, sizeof line,
+                  timeBased ? "[Score=%d] - [DurationInMs=%d] - [Resolution=%dx%d] - [MSAA=%dX] - [Mode=%s] - "
+                              "%s %d.%d.%d - [Date=%s]"
+                            : "[Score=%d] - [Frames=%d] - [Resolution=%dx%d] - [MSAA=%dX] - [Mode=%s] - "
+                              "%s %d.%d.%d - [Date=%s]",
+                  score, runLength, width, height, msaaSamples, modeText(fullscreenRequested), productName,
+                  versionMajor, versionMinor, versionPatch, dateText(when).c_str());
+    return line;
+}
+
+void appendScoreLog(const char* fileName, int score, bool timeBased, int runLength, int width, int height,
+                    int msaaSamples, int fullscreenRequested)
+{
+    if (!fileName)
+        return;
+    std::ofstream file(fileName, std::ios::app | std::ios::binary);
+    if (!file)
+        return;
+    const std::string line =
+        scoreLogLine(score, timeBased, runLength, width, height, msaaSamples, fullscreenRequested, std::time(nullptr));
+    // The log's lines end in CR LF, as they always have.
+    file << line << "\r\n";
+    file.flush();
+}
+
+int reportRunResult(const RunSettings& settings, const RunStats& stats, const AbortReason& abort,
+                    const SystemSummary& summary, const char* logFileName)
+{
+    if (settings.contest_mode == 1) {
+        if (settings.run_mode != 1)
+            return 0;
+        if (settings.fullscreen_requested == 1) {
+            if (abort.invalid_desktop_size.load())
+                showError("Benchmark aborted!\n\rInvalid desktop size detected.\n\rBye...");
+            if (abort.desktop_changed.load())
+                showError("Benchmark aborted!\n\rHey cheater, don't try to change desktop res during benchmarking.\n\rBye...");
+            if (abort.minimized.load())
+                showError("Benchmark aborted!\n\rDo not try to minimize the window during benchmarking.\n\rBye...");
+            if (abort.moved.load())
+                showError("Benchmark aborted!\n\rDo not move the window during benchmarking.\n\rBye...");
+        }
+    }
+    if (settings.run_mode != 1)
+        return 0;
+
+    const bool timeBased = settings.time_based == 1;
+    const int score = timeBased ? int(stats.final_frames.load()) : int(stats.elapsed_ms.load());
+    if (stats.finished.load() && settings.show_score) {
+        // The contest branch (timer check, score dialog) joins here.
+        showInfo("%s", scoreMessage(settings, stats, summary).c_str());
+    }
+    appendScoreLog(logFileName, score, timeBased, timeBased ? settings.max_time : settings.max_frames, settings.width,
+                   settings.height, summary.msaa_samples, settings.fullscreen_requested);
+    return score;
+}
+
+int reportRunResult() { return reportRunResult(runSettings, runStats, abortReason, systemSummary); }
+
+int exitStatusForRun(const RunSettings& settings, const RunStats& stats)
+{
+    if (settings.run_mode == 1)
+        return stats.finished.load() ? 0 : 1;
+    return stats.scene_ready.load() ? 0 : 1;
+}

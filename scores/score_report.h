@@ -1,0 +1,36 @@
+#pragma once
+#include "app/abort_reason.h"
+#include "app/run_settings.h"
+#include "app/system_summary.h"
+#include "bench/run_stats.h"
+
+#include <ctime>
+#include <string>
+
+inline constexpr const char* scoreLogFileName = "Tuftrun-Scores.txt";
+
+// The score box text of a finished run: head, status ("Windowed Score." or
+// "Fullscreen Score."), body.
+std::string scoreMessage(const RunSettings& settings, const RunStats& stats, const SystemSummary& summary);
+
+// One score log line (without its line end), dated `when` in local time.
+std::string scoreLogLine(int score, bool timeBased, int runLength, int width, int height, int msaaSamples,
+                         int fullscreenRequested, std::time_t when);
+
+// Appends one line to `fileName`; a file that cannot be opened or written is
+// skipped silently.
+void appendScoreLog(const char* fileName, int score, bool timeBased, int runLength, int width, int height,
+                    int msaaSamples, int fullscreenRequested);
+
+// Tells the user how the run went, appends the score log line of a
+// Benchmarking run and returns the score (0 for a Stability Test run).
+int reportRunResult(const RunSettings& settings, const RunStats& stats, const AbortReason& abort,
+                    const SystemSummary& summary, const char* logFileName = scoreLogFileName);
+int reportRunResult();
+
+// The process exit status for a run that got as far as the report: 0 when it
+// ended as asked (a Benchmarking run that reached its limit, a Stability Test
+// the user ended), 1 when it could not be carried out (no scene, or a
+// Benchmarking run that ended before its limit). A score does not fit an
+// 8-bit exit status, so the score itself stays in the box and the log.
+int exitStatusForRun(const RunSettings& settings, const RunStats& stats);

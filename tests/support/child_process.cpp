@@ -1,0 +1,135 @@
+#include "tests/support/child_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace testsupport {
+
+ChildResult runChild(const std::string& program, const ChildOptions& options)
+{
+    ChildResult result;
+    int outPipe[2], errPipe[2];
+    if (pipe(outPipe) != 0 || pipe(errPipe) != 0)
+        return result;
+
+    std::vector<std::string> argvStrings{program};
+    argvStrings.insert(argvStrings.end(), options.arguments.begin(), options.arguments.end());
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(outPipe[1], STDOUT_FILENO);
+        dup2(errPipe[1], STDERR_FILENO);
+        close(outPipe[0]);
+        close(errPipe[0]);
+        setpgid(0, 0);
+        for (const auto& name : options.unsetEnvironment)
+            unsetenv(name.c_str());
+        for (const auto& [name, value] : options.environment)
+            setenv(name.c_str(), value.c_str(), 1);
+        if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0)
+            _exit(126);
+        std::vector<char*> argv;
+        for (auto& argument : argvStrings)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);
+    if (pid < 0)
+        return result;
+
+    std::thread helper;
+    if (options.whileRunning)
+        helper = std::thread([&options, pid] { options.whileRunning(int(pid)); });
+
+    const auto deadline = std::chrono::steady_clock::now() + options.timeLimit;
+    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    int open = 2;
+    while (open > 0) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            result.timedOut = true;
+            kill(-pid, SIGKILL);
+            break;
+        }
+        if (poll(fds, 2, int(std::min<long long>(left.count(), 200))) < 0)
+            break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP)))
+                continue;
+            char buffer[4096];
+            ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            } else {
+                (i == 0 ? result.out : result.err).append(buffer, size_t(n));
+            }
+        }
+    }
+    for (auto& fd : fds)
+        if (fd.fd >= 0)
+            close(fd.fd);
+    // The output may close before the process ends; the time limit holds there too.
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            result.timedOut = true;
+            kill(-pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        usleep(20'000);
+    }
+    if (helper.joinable())
+        helper.join();
+    if (WIFEXITED(status))
+        result.exitStatus = WEXITSTATUS(status);
+    return result;
+}
+
+ChildResult runTuftrun(const std::string& display, std::vector<std::string> arguments, const std::string& workDir,
+                       std::chrono::milliseconds timeLimit, std::function<void(int pid)> whileRunning)
+{
+    ChildOptions options;
+    options.arguments = std::move(arguments);
+    options.environment["DISPLAY"] = display;
+    options.environment["LIBGL_ALWAYS_SOFTWARE"] = "1";
+    options.unsetEnvironment = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY"};
+    options.workingDirectory = workDir;
+    options.timeLimit = timeLimit;
+    options.whileRunning = std::move(whileRunning);
+    return runChild(TUFTRUN_BINARY, options);
+}
+
+std::string makeTempDir(const std::string& prefix)
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + "-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        return {};
+    return pattern;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+} // namespace testsupport

@@ -1,0 +1,41 @@
+#pragma once
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct ChildResult {
+    int exitStatus = -1;   // the process's exit status, -1 when it did not exit normally
+    bool timedOut = false; // killed at the time limit
+    std::string out;
+    std::string err;
+};
+
+struct ChildOptions {
+    std::vector<std::string> arguments;
+    std::map<std::string, std::string> environment; // added to (or replacing) the test's own
+    std::vector<std::string> unsetEnvironment;
+    std::string workingDirectory;
+    std::chrono::milliseconds timeLimit{60000};
+    // Called once, shortly after the start, with the child's pid (e.g. to send
+    // it keys); runs while the child's output is collected.
+    std::function<void(int pid)> whileRunning;
+};
+
+// Runs a program, collects its output and waits for it, killing it at the time
+// limit: a test never hangs on a child.
+ChildResult runChild(const std::string& program, const ChildOptions& options);
+
+// The tuftrun binary under test, on the given X display.
+ChildResult runTuftrun(const std::string& display, std::vector<std::string> arguments, const std::string& workDir,
+                       std::chrono::milliseconds timeLimit = std::chrono::milliseconds(60000),
+                       std::function<void(int pid)> whileRunning = {});
+
+// A fresh empty directory under the test's temporary folder.
+std::string makeTempDir(const std::string& prefix);
+std::string readFile(const std::string& path);
+
+} // namespace testsupport

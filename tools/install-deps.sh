@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs, from Debian's own packages, whatever the build, the run and the
+# tests need and the machine does not have yet. Safe to run again and again.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake ninja-build g++ pkg-config
+  # Qt 6: Core, Gui, Widgets, OpenGL, Test
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
+  # OpenGL through glvnd and Mesa (llvmpipe when there is no GPU), X11 and XRandR
+  libgl-dev libglx-dev libegl-dev libgl1-mesa-dri libglx-mesa0 libx11-dev libxrandr-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # a virtual X display for machines without one, and tools the GUI tests drive it with
+  xvfb xauth xdotool x11-xserver-utils mesa-utils
+  # a font with CJK glyphs for the dialogs' languages
+  fonts-wqy-microhei
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+if [ "$(id -u)" -ne 0 ]; then
+  sudo=sudo
+else
+  sudo=
+fi
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
