@@ -1,0 +1,28 @@
+#pragma once
+#include "app/messages.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// Stands in for the desktop's message boxes: remembers every box instead of
+// showing it. Installed for the lifetime of the object.
+class MessageRecorder {
+public:
+    struct Box {
+        platform::MessageKind kind;
+        std::string caption;
+        std::string text;
+    };
+
+    MessageRecorder();
+    ~MessageRecorder();
+    const std::vector<Box>& boxes() const { return *boxes_; }
+
+private:
+    std::shared_ptr<std::vector<Box>> boxes_;
+};
+
+} // namespace testsupport
