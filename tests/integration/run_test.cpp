@@ -1,0 +1,152 @@
+// The real binary under a private Xvfb: a run that starts, renders, ends and
+// reports; the refusals; the keyboard.
+#include "tests/support/child_process.h"
+#include "tests/support/xvfb_server.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::ChildResult;
+
+// Runs a shell command on the test's display, bounded in time.
+int onDisplay(const std::string& display, const std::string& command)
+{
+    const std::string line = "DISPLAY=" + display + " timeout 30 sh -c '" + command + "' >/dev/null 2>&1";
+    return std::system(line.c_str());
+}
+
+struct BinaryRun : testing::Test {
+    std::string dir = testsupport::makeTempDir("tuftrun-run");
+    std::string logPath() const { return dir + "/Tuftrun-Scores.txt"; }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+};
+
+TEST_F(BinaryRun, ShortWindowedRunEndsByItselfWithAScore)
+{
+    testsupport::XvfbServer x(1024, 768);
+    ASSERT_TRUE(x.running());
+    ChildResult run = testsupport::runTuftrun(
+        x.display(), {"/nogui", "/unattended", "/width=320", "/height=240", "/max_time=3000"}, dir, 60s);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    std::smatch score;
+    ASSERT_TRUE(std::regex_search(run.out, score, std::regex(R"(\[ SCORE: (\d+) ovMarks \])"))) << run.out;
+    EXPECT_GT(std::stoi(score[1]), 0);
+    EXPECT_NE(run.out.find("Tuftrun v1.6.0\nWindowed Score.\n"), std::string::npos);
+    EXPECT_NE(run.out.find("- Time: 3000 ms\n- Res: 320x240 / MSAA: 0X"), std::string::npos);
+
+    const std::string log = testsupport::readFile(logPath());
+    EXPECT_NE(log.find("[Score=" + score[1].str() + "] - [DurationInMs=3000] - [Resolution=320x240] - [MSAA=0X] - "
+                       "[Mode=Windowed] - Tuftrun 1.6.0 - [Date="),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+}
+
+TEST_F(BinaryRun, WindowLargerThanTheDesktopIsRefused)
+{
+    testsupport::XvfbServer x(640, 480);
+    ASSERT_TRUE(x.running());
+    ChildResult run = testsupport::runTuftrun(x.display(), {"/nogui", "/unattended"}, dir, 60s);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find("Could not start the benchmark in windowed mode:\nthe size of you desktop (640x480) is "
+                           "smaller than the benchmark required window size (1280x1024).\nPlease select another "
+                           "resolution."),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(logPath()));
+}
+
+TEST_F(BinaryRun, NegativeWidthFailsTheDesktopTestBeforeTheClamp)
+{
+    testsupport::XvfbServer x(640, 480);
+    ASSERT_TRUE(x.running());
+    ChildResult run = testsupport::runTuftrun(x.display(), {"/nogui", "/unattended", "/width=-1", "/height=240"}, dir, 60s);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find("window size (-1x240)"), std::string::npos) << run.err;
+}
+
+TEST_F(BinaryRun, EscapeEndsAStabilityTestRun)
+{
+    testsupport::XvfbServer x(800, 600);
+    ASSERT_TRUE(x.running());
+    ChildResult run = testsupport::runTuftrun(
+        x.display(), {"/nogui", "/unattended", "/width=320", "/height=240", "/run_mode=2"}, dir, 60s,
+        [display = x.display()](int) {
+            // Wait until the window says it is rendering, then press Escape.
+            onDisplay(display, "w=$(xdotool search --sync --name \"Running\\.\\.\\.\" | head -n1); "
+                               "xdotool windowfocus --sync $w key Escape");
+        });
+    ASSERT_FALSE(run.timedOut) << "Escape did not end the run";
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out.find("SCORE"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(logPath()));
+}
+
+TEST_F(BinaryRun, EscapeBeforeTheLimitLogsTheRunButShowsNoScore)
+{
+    testsupport::XvfbServer x(800, 600);
+    ASSERT_TRUE(x.running());
+    ChildResult run = testsupport::runTuftrun(
+        x.display(), {"/nogui", "/unattended", "/width=320", "/height=240", "/max_time=600000"}, dir, 60s,
+        [display = x.display()](int) {
+            onDisplay(display, "w=$(xdotool search --sync --name \"Running\\.\\.\\.\" | head -n1); "
+                               "xdotool windowfocus --sync $w key Escape");
+        });
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.out.find("SCORE"), std::string::npos);
+    EXPECT_NE(testsupport::readFile(logPath()).find("[Score=0] - [DurationInMs=600000]"), std::string::npos);
+}
+
+TEST_F(BinaryRun, FullScreenAtTheDesktopSizeRuns)
+{
+    testsupport::XvfbServer x(320, 240);
+    ASSERT_TRUE(x.running());
+    ChildResult run = testsupport::runTuftrun(
+        x.display(), {"/nogui", "/unattended", "/fullscreen", "/width=320", "/height=240", "/max_time=2000"}, dir, 60s);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_NE(run.out.find("Fullscreen Score."), std::string::npos) << run.out;
+    EXPECT_NE(testsupport::readFile(logPath()).find("[Mode=Fullscreen]"), std::string::npos);
+}
+
+TEST_F(BinaryRun, FullScreenModeTheDisplayCannotTakeIsRefused)
+{
+    testsupport::XvfbServer x(640, 480);
+    ASSERT_TRUE(x.running());
+    ChildResult run = testsupport::runTuftrun(
+        x.display(), {"/nogui", "/unattended", "/fullscreen", "/width=320", "/height=240"}, dir, 60s);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find("the display cannot be switched to 320x240"), std::string::npos) << run.err;
+}
+
+TEST_F(BinaryRun, WithoutAnyDisplay)
+{
+    testsupport::ChildOptions options;
+    options.unsetEnvironment = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    options.workingDirectory = dir;
+    options.timeLimit = 30s;
+
+    options.arguments = {"--help"};
+    ChildResult help = testsupport::runChild(TUFTRUN_BINARY, options);
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_NE(help.out.find("/max_time="), std::string::npos);
+
+    options.arguments = {"/version", "/unattended"};
+    ChildResult version = testsupport::runChild(TUFTRUN_BINARY, options);
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_EQ(version.out, "Tuftrun v1.6.0\n");
+
+    options.arguments = {"--nogui", "--unattended"};
+    ChildResult run = testsupport::runChild(TUFTRUN_BINARY, options);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find("Could not open a display."), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(logPath()));
+}
+
+} // namespace
