@@ -166,8 +166,9 @@ int runApplication(int argc, char** argv)
     reportRunResult();
     const int status = exitStatusForRun(runSettings, runStats);
     if (!threadEnded) {
-        // The thread still draws: leave without releasing what it uses.
-        std::fputs("Tuftrun: the rendering thread did not stop within 1 s; leaving without engine shutdown.\n", stderr);
+        // The thread is still inside a frame (a slow card, or a software
+        // renderer at a large size): leave without releasing anything it uses.
+        // The report and the score log are already written.
         std::fflush(nullptr);
         std::_Exit(status);
     }

@@ -20,6 +20,18 @@ int onDisplay(const std::string& display, const std::string& command)
     return std::system(line.c_str());
 }
 
+// Waits until the run's window says it renders, then presses Escape, again
+// every second while the window is still there: on a loaded machine a
+// synthetic key can go out before the X focus has settled.
+void pressEscapeOnceRunning(const std::string& display)
+{
+    onDisplay(display, "xdotool search --sync --name \"Running\\.\\.\\.\" >/dev/null; "
+                       "for i in $(seq 20); do "
+                       "  w=$(xdotool search --name \"Running\\.\\.\\.\" | head -n1); [ -n \"$w\" ] || exit 0; "
+                       "  xdotool windowfocus --sync $w key Escape; sleep 1; "
+                       "done");
+}
+
 struct BinaryRun : testing::Test {
     std::string dir = testsupport::makeTempDir("tuftrun-run");
     std::string logPath() const { return dir + "/Tuftrun-Scores.txt"; }
@@ -77,11 +89,7 @@ TEST_F(BinaryRun, EscapeEndsAStabilityTestRun)
     ASSERT_TRUE(x.running());
     ChildResult run = testsupport::runTuftrun(
         x.display(), {"/nogui", "/unattended", "/width=320", "/height=240", "/run_mode=2"}, dir, 60s,
-        [display = x.display()](int) {
-            // Wait until the window says it is rendering, then press Escape.
-            onDisplay(display, "w=$(xdotool search --sync --name \"Running\\.\\.\\.\" | head -n1); "
-                               "xdotool windowfocus --sync $w key Escape");
-        });
+        [display = x.display()](int) { pressEscapeOnceRunning(display); });
     ASSERT_FALSE(run.timedOut) << "Escape did not end the run";
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(run.out.find("SCORE"), std::string::npos);
@@ -94,10 +102,7 @@ TEST_F(BinaryRun, EscapeBeforeTheLimitLogsTheRunButShowsNoScore)
     ASSERT_TRUE(x.running());
     ChildResult run = testsupport::runTuftrun(
         x.display(), {"/nogui", "/unattended", "/width=320", "/height=240", "/max_time=600000"}, dir, 60s,
-        [display = x.display()](int) {
-            onDisplay(display, "w=$(xdotool search --sync --name \"Running\\.\\.\\.\" | head -n1); "
-                               "xdotool windowfocus --sync $w key Escape");
-        });
+        [display = x.display()](int) { pressEscapeOnceRunning(display); });
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.out.find("SCORE"), std::string::npos);
@@ -147,6 +152,27 @@ TEST_F(BinaryRun, WithoutAnyDisplay)
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_NE(run.err.find("Could not open a display."), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(logPath()));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BinaryRun, MovingTheWindowEndsAContestBenchmarkingRun)
+{
+    testsupport::XvfbServer x(800, 600);
+    ASSERT_TRUE(x.running());
+    ChildResult run = testsupport::runTuftrun(
+        x.display(), {"/nogui", "/unattended", "/width=320", "/height=240", "/contest_mode=1", "/max_time=600000"},
+        dir, 60s, [display = x.display()](int) {
+            onDisplay(display, "w=$(xdotool search --sync --name \"Running\\.\\.\\.\" | head -n1); "
+                               "xdotool windowmove --sync $w 100 100");
+        });
+    ASSERT_FALSE(run.timedOut) << "moving the window did not end the run";
+    EXPECT_EQ(run.exitStatus, 1);
+    // Windowed: the run ends, but no abort message is shown.
+    EXPECT_EQ(run.err.find("Benchmark aborted!"), std::string::npos);
+    EXPECT_NE(testsupport::readFile(logPath()).find("[Score=0]"), std::string::npos);
 }
 
 } // namespace
