@@ -261,10 +261,11 @@ void StartupDialog::layoutControls()
                 rect.translate(-std::min(rect.right() - contentRight, std::max(0, rect.left() - margin)), 0);
             if (rect.left() < margin)
                 rect.translate(margin - rect.left(), 0);
+            // Still too wide: the dialog grows with it.
+            if (!control.entry->hidden)
+                bounds = bounds.united(rect.adjusted(0, 0, margin, 0));
         }
         control.widget->setGeometry(rect);
-        if (!control.entry->hidden)
-            bounds = bounds.united(rect.adjusted(0, 0, margin, units_.toPixelsY(dialogMargin)));
     }
     setFixedSize(bounds.right() + 1, bounds.bottom() + 1);
 }

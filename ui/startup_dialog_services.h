@@ -35,9 +35,15 @@ struct StartupWebAddresses {
 // parts of the program are left empty by default and must be connected by the
 // caller (see application.cpp).
 struct StartupDialogServices {
-    RunSettings& settings = runSettings;
-    RunStats& stats = runStats;
-    LanguageState& languages = languageState();
+    explicit StartupDialogServices(RunSettings& settings = runSettings, RunStats& stats = runStats,
+                                   LanguageState& languages = languageState())
+        : settings(settings), stats(stats), languages(languages)
+    {
+    }
+
+    RunSettings& settings;
+    RunStats& stats;
+    LanguageState& languages;
     // Null: the renderer has no hardware-capabilities object ("NONE" only).
     const MsaaCapabilities* msaaCaps = nullptr;
     // The desktop's current display mode; empty or no answer: not checked.
