@@ -14,6 +14,8 @@
 #include "platform/display_modes.h"
 #include "platform/scheduler.h"
 #include "scores/score_report.h"
+#include "ui/language_table.h"
+#include "ui/startup_dialog.h"
 
 #include <QApplication>
 
@@ -64,6 +66,29 @@ bool windowFitsDesktop()
     return true;
 }
 
+// ---- startup dialog wiring ----
+// Shows the startup dialog in the language of the active table (loaded here
+// when empty) and returns how it ended.
+int runStartupDialog()
+{
+    ensureLanguageTable();
+    const std::unique_ptr<MsaaCapabilities> msaaCaps = engineMsaaCapabilities();
+    StartupDialogServices services;
+    services.msaaCaps = msaaCaps.get();
+    services.currentDisplayMode = [] { return platform::displayModes().current(); };
+    services.restartTimer = [] { precisionTimer.start(); };
+    services.openAddress = openInShell;
+    // NOT CONNECTED YET: the timer sanity check and the web addresses come
+    // with the score-server work. Connect them here, e.g.
+    //   services.checkTimerSanity = [] { return precisionTimer.checkTimerSanity(); };
+    //   services.addresses = {homePageAddress, scoresPageAddress, secondSitePageAddress};
+    // Until then the dialog makes no timer check (pre_run_timer_check stays 0,
+    // "none made") and its three web buttons open nothing.
+    StartupDialog dialog(std::move(services));
+    return dialog.exec();
+}
+// ---- end of startup dialog wiring ----
+
 } // namespace
 
 int runApplication(int argc, char** argv)
@@ -97,14 +122,23 @@ int runApplication(int argc, char** argv)
     buildSystemSummary();
     runSettings.applyCommandLine();
 
-    // The startup dialog is not part of this build yet: every run starts from
-    // the command line, with the checks of a direct start.
-    if (runSettings.fullscreen == 0 && !windowFitsDesktop()) {
-        engine->shutdown(nullptr);
-        return 1;
+    if (runSettings.startup_dialog) {
+        // The user chooses the run; anything but "Go!" ends the program.
+        if (runStartupDialog() != StartupGo) {
+            engine->shutdown(nullptr);
+            clearLanguageTable();
+            return 0;
+        }
+    } else {
+        // Without the dialog the run starts from the command line, with the
+        // checks of a direct start.
+        if (runSettings.fullscreen == 0 && !windowFitsDesktop()) {
+            engine->shutdown(nullptr);
+            return 1;
+        }
+        if (runSettings.contest_mode != 0)
+            runStats.pre_run_timer_check.store(0);
     }
-    if (runSettings.contest_mode != 0)
-        runStats.pre_run_timer_check.store(0);
 
     runSettings.clampWindowSize();
 
@@ -162,6 +196,7 @@ int runApplication(int argc, char** argv)
         engine->shutdown(furBenchmark.renderWindow);
         furBenchmark.renderWindow = nullptr;
     }
+    clearLanguageTable();
 
     reportRunResult();
     const int status = exitStatusForRun(runSettings, runStats);

@@ -1,0 +1,59 @@
+#pragma once
+#include "app/run_settings.h"
+#include "bench/run_stats.h"
+#include "platform/display_modes.h"
+#include "ui/language_table.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+// The multisample counts the graphics hardware offers, as the MSAA list reads
+// them; tests put a fake in place of the engine's answers.
+class MsaaCapabilities {
+public:
+    virtual ~MsaaCapabilities() = default;
+    virtual int getNumMsaaSamples() const = 0;
+    virtual int getMsaaSample(int index) const = 0;
+};
+
+// The renderer's hardware-capabilities object seen through MsaaCapabilities;
+// none when the engine has no renderer or the renderer no such object.
+std::unique_ptr<MsaaCapabilities> engineMsaaCapabilities();
+
+// The web pages behind the dialog's three buttons; an empty address opens
+// nothing.
+struct StartupWebAddresses {
+    std::string homePage;
+    std::string scoresPage;
+    std::string secondSitePage;
+};
+
+// Everything the startup dialog reads or writes outside itself. The defaults
+// are the program's own single instances; the services that come from other
+// parts of the program are left empty by default and must be connected by the
+// caller (see application.cpp).
+struct StartupDialogServices {
+    explicit StartupDialogServices(RunSettings& settings = runSettings, RunStats& stats = runStats,
+                                   LanguageState& languages = languageState())
+        : settings(settings), stats(stats), languages(languages)
+    {
+    }
+
+    RunSettings& settings;
+    RunStats& stats;
+    LanguageState& languages;
+    // Null: the renderer has no hardware-capabilities object ("NONE" only).
+    const MsaaCapabilities* msaaCaps = nullptr;
+    // The desktop's current display mode; empty or no answer: not checked.
+    std::function<std::optional<platform::DisplayMode>()> currentDisplayMode;
+    // Restarts the precision timer before the hidden button's check.
+    std::function<void()> restartTimer;
+    // The timer sanity check: -1 no connection, 0 sane, 1 failed. Empty when
+    // this build has none; the dialog then makes no check and invents no result.
+    std::function<int()> checkTimerSanity;
+    // Opens a web address (openInShell).
+    std::function<int(const char*)> openAddress;
+    StartupWebAddresses addresses;
+};
