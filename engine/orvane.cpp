@@ -28,7 +28,18 @@ Orvane* Orvane::getInstance()
 }
 
 Orvane::Orvane() : state_(std::make_unique<State>()) {}
-Orvane::~Orvane() = default;
+// A process that ends without shutdown (an early return, a test) reaches here
+// at static destruction, after the GUI application is gone; Qt's contexts and
+// surfaces cannot be destroyed then, and the process is ending anyway.
+Orvane::~Orvane()
+{
+    if (QGuiApplication::instance())
+        return;
+    (void)state_->dummyContext.release();
+    (void)state_->dummySurface.release();
+    for (auto& renderWindow : state_->renderWindows)
+        (void)renderWindow.release();
+}
 
 OV_RETURN_CODE Orvane::startup(void*)
 {

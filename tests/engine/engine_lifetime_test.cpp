@@ -1,0 +1,47 @@
+#include "engine/orvane.h"
+#include "tests/support/xvfb_server.h"
+
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+using namespace Orvane_nsp;
+
+// The engine answers hardware questions from its dummy context, and a process
+// that leaves without shutdown (the GUI application already gone) still ends
+// cleanly: the crash would show at this test process's exit.
+TEST(EngineLifetime, DummyContextAnswersAndSurvivesAnExitWithoutShutdown)
+{
+    testsupport::XvfbServer x(640, 480);
+    ASSERT_TRUE(x.running());
+    setenv("DISPLAY", x.display().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    int argc = 1;
+    char name[] = "engine-test";
+    char* argv[] = {name, nullptr};
+    {
+        QGuiApplication app(argc, argv);
+        ASSERT_EQ(Orvane::getInstance()->startup(nullptr), OV_SUCCESS);
+        ovHardwareCaps* caps = ovRenderer::m_pInstance->getHardwareCaps();
+        ASSERT_NE(caps, nullptr);
+        EXPECT_GE(caps->getOpenGLMajorVersion(), 2);
+        EXPECT_NE(std::string(caps->getHardwareModelStr()), "");
+        EXPECT_NE(std::string(caps->getOpenGLVersionStr()).find("Compatibility"), std::string::npos);
+    }
+}
+
+TEST(EngineLifetime, WithoutAGuiApplicationStartupFailsWithoutCaps)
+{
+    Orvane::getInstance()->shutdown(nullptr);
+    EXPECT_EQ(Orvane::getInstance()->startup(nullptr), OV_FAILURE);
+    ASSERT_NE(ovRenderer::m_pInstance, nullptr);
+    EXPECT_EQ(ovRenderer::m_pInstance->getHardwareCaps(), nullptr);
+    Orvane::getInstance()->shutdown(nullptr);
+    EXPECT_EQ(ovRenderer::m_pInstance, nullptr);
+}
+
+} // namespace
