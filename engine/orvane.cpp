@@ -28,17 +28,26 @@ Orvane* Orvane::getInstance()
 }
 
 Orvane::Orvane() : state_(std::make_unique<State>()) {}
-// A process that ends without shutdown (an early return, a test) reaches here
-// at static destruction, after the GUI application is gone; Qt's contexts and
-// surfaces cannot be destroyed then, and the process is ending anyway.
-Orvane::~Orvane()
+namespace {
+// Qt's contexts and surfaces can only be destroyed while the GUI application
+// exists. Without it (an early return, static destruction at exit) the process
+// is ending anyway: let go of them instead.
+template <typename T>
+void dispose(std::unique_ptr<T>& object)
 {
     if (QGuiApplication::instance())
-        return;
-    (void)state_->dummyContext.release();
-    (void)state_->dummySurface.release();
+        object.reset();
+    else
+        (void)object.release();
+}
+} // namespace
+
+Orvane::~Orvane()
+{
+    dispose(state_->dummyContext);
+    dispose(state_->dummySurface);
     for (auto& renderWindow : state_->renderWindows)
-        (void)renderWindow.release();
+        dispose(renderWindow);
 }
 
 OV_RETURN_CODE Orvane::startup(void*)
@@ -72,8 +81,8 @@ OV_RETURN_CODE Orvane::startup(void*)
 
 void Orvane::killDummyRenderWindow()
 {
-    state_->dummyContext.reset();
-    state_->dummySurface.reset();
+    dispose(state_->dummyContext);
+    dispose(state_->dummySurface);
 }
 
 void Orvane::shutdown(ovRenderWindow* renderWindow)
@@ -82,6 +91,8 @@ void Orvane::shutdown(ovRenderWindow* renderWindow)
         destroyRenderWindow(renderWindow);
     {
         std::lock_guard lock(state_->windowsMutex);
+        for (auto& owned : state_->renderWindows)
+            dispose(owned);
         state_->renderWindows.clear();
     }
     state_->current = nullptr;
