@@ -40,35 +40,22 @@ bool waitFor(int fd, short events, Clock::time_point deadline)
     }
 }
 
-// getaddrinfo has no time limit of its own, so it runs on a helper thread that
+// A resolver has no time limit of its own, so it runs on a helper thread that
 // the caller stops waiting for when the limit runs out. The state is shared:
 // whichever side finishes last frees it.
-std::optional<in_addr> resolveIPv4(const std::string& host, std::chrono::milliseconds limit)
+std::optional<uint32_t> resolveWithin(const HostResolver& resolver, const std::string& host,
+                                      std::chrono::milliseconds limit)
 {
     struct Resolution {
         std::mutex mutex;
         std::condition_variable done;
         bool finished = false;
-        std::optional<in_addr> address;
+        std::optional<uint32_t> address;
     };
     auto state = std::make_shared<Resolution>();
     try {
-        std::thread([state, host] {
-            addrinfo hints{};
-            hints.ai_family = AF_INET;
-            hints.ai_socktype = SOCK_STREAM;
-            addrinfo* found = nullptr;
-            std::optional<in_addr> address;
-            if (getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0 && found) {
-                for (addrinfo* entry = found; entry; entry = entry->ai_next) {
-                    if (entry->ai_family == AF_INET && entry->ai_addr) {
-                        address = reinterpret_cast<const sockaddr_in*>(entry->ai_addr)->sin_addr;
-                        break;
-                    }
-                }
-            }
-            if (found)
-                freeaddrinfo(found);
+        std::thread([state, resolver, host] {
+            std::optional<uint32_t> address = resolver(host);
             std::lock_guard lock(state->mutex);
             state->address = address;
             state->finished = true;
@@ -129,12 +116,15 @@ private:
 
 class PosixTcpClient final : public TcpClient {
 public:
-    explicit PosixTcpClient(TcpLimits limits) : limits_(limits) {}
+    PosixTcpClient(TcpLimits limits, HostResolver resolver)
+        : limits_(limits), resolver_(resolver ? std::move(resolver) : HostResolver(resolveWithGetaddrinfo))
+    {
+    }
 
     std::unique_ptr<TcpConnection> connect(const std::string& host, uint16_t port, TcpFailure& failure) override
     {
         failure = TcpFailure::None;
-        std::optional<in_addr> address = host.empty() ? std::nullopt : resolveIPv4(host, limits_.resolve);
+        std::optional<uint32_t> address = host.empty() ? std::nullopt : resolveWithin(resolver_, host, limits_.resolve);
         if (!address) {
             failure = TcpFailure::Resolve;
             return nullptr;
@@ -149,7 +139,7 @@ public:
         sockaddr_in peer{};
         peer.sin_family = AF_INET;
         peer.sin_port = htons(port);
-        peer.sin_addr = *address;
+        peer.sin_addr.s_addr = *address;
         const auto deadline = Clock::now() + limits_.connect;
         if (::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
             if (errno != EINPROGRESS && errno != EINTR) {
@@ -169,15 +159,35 @@ public:
 
 private:
     TcpLimits limits_;
+    HostResolver resolver_;
 };
 
 } // namespace
 
-std::unique_ptr<TcpClient> createPosixTcpClient(TcpLimits limits) { return std::make_unique<PosixTcpClient>(limits); }
+std::optional<uint32_t> resolveWithGetaddrinfo(const std::string& host)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found)
+        return std::nullopt;
+    std::optional<uint32_t> address;
+    for (addrinfo* entry = found; entry && !address; entry = entry->ai_next)
+        if (entry->ai_family == AF_INET && entry->ai_addr)
+            address = reinterpret_cast<const sockaddr_in*>(entry->ai_addr)->sin_addr.s_addr;
+    freeaddrinfo(found);
+    return address;
+}
+
+std::unique_ptr<TcpClient> createPosixTcpClient(TcpLimits limits, HostResolver resolver)
+{
+    return std::make_unique<PosixTcpClient>(limits, std::move(resolver));
+}
 
 TcpClient& systemTcpClient()
 {
-    static PosixTcpClient client{TcpLimits{}};
+    static PosixTcpClient client{TcpLimits{}, HostResolver{}};
     return client;
 }
 

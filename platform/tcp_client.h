@@ -2,7 +2,9 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -39,8 +41,16 @@ public:
     virtual std::unique_ptr<TcpConnection> connect(const std::string& host, uint16_t port, TcpFailure& failure) = 0;
 };
 
-// getaddrinfo, socket, connect, send and recv, each within its limit.
-std::unique_ptr<TcpClient> createPosixTcpClient(TcpLimits limits = {});
+// Looks a host name up: its IPv4 address in network byte order, or none. It
+// may block for as long as it likes; the client stops waiting at its limit.
+using HostResolver = std::function<std::optional<uint32_t>(const std::string& host)>;
+
+// The system's resolver (getaddrinfo, IPv4, first address).
+std::optional<uint32_t> resolveWithGetaddrinfo(const std::string& host);
+
+// Resolution, socket, connect, send and recv, each within its limit. The
+// resolver is getaddrinfo unless one is given.
+std::unique_ptr<TcpClient> createPosixTcpClient(TcpLimits limits = {}, HostResolver resolver = {});
 
 // The instance the program uses.
 TcpClient& systemTcpClient();
