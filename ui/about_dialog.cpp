@@ -23,6 +23,7 @@ Widget* place(Widget* widget, int id, const QRect& rect)
     if (id >= 0)
         widget->setObjectName(controlName(id));
     widget->setGeometry(rect);
+    TemplateGeometry::fitText(widget);
     return widget;
 }
 

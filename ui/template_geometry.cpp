@@ -1,6 +1,7 @@
 #include "ui/template_geometry.h"
 
 #include <QFontMetrics>
+#include <QWidget>
 
 TemplateGeometry::TemplateGeometry(const QFont& font)
 {
@@ -20,4 +21,13 @@ QRect TemplateGeometry::rect(int x, int y, int width, int height) const
 QSize TemplateGeometry::size(int width, int height) const
 {
     return QSize(qMax(1, width * baseX_ / 4), qMax(1, height * baseY_ / 8));
+}
+
+void TemplateGeometry::fitText(QWidget* control)
+{
+    QWidget* dialog = control->parentWidget();
+    const int needed = control->sizeHint().width();
+    if (!dialog || needed <= control->width())
+        return;
+    control->resize(qMin(needed, dialog->width() - control->x()), control->height());
 }

@@ -23,6 +23,7 @@ WaitDialog::WaitDialog() : QDialog(nullptr)
     auto* text = new QLabel("Please wait for 5 sec...", this);
     text->setObjectName(QStringLiteral("control%1").arg(ControlText));
     text->setGeometry(units.rect(55, 28, 75, 8));
+    TemplateGeometry::fitText(text);
 }
 
 void WaitDialog::showNow()

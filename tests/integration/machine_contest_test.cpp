@@ -155,12 +155,11 @@ TEST(ContestRun, AnUnreachableServerCannotVouchForTheScore)
 TEST(ContestRun, AMalformedScoreServerRefusesTheRun)
 {
     const std::string dir = testsupport::makeTempDir("contest-malformed");
-    ChildResult run = testsupport::runTuftrun(":65000", {"/nogui", "/unattended", "/score_server=bad host:1"}, dir, 20s);
+    // Refused before any display is needed: none is given.
+    ChildResult run =
+        testsupport::runTuftrun(":65000", {"/nogui", "/unattended", "/score_server=scores.example:http"}, dir, 20s);
     EXPECT_EQ(run.exitStatus, 1);
-    // The value ends at the blank: "bad" alone is a valid name, so make the
-    // port the fault instead.
-    run = testsupport::runTuftrun(":65000", {"/nogui", "/unattended", "/score_server=scores.example:http"}, dir, 20s);
-    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err.find("Could not open a display"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("\"scores.example:http\" is not a valid score server address."), std::string::npos)
         << run.err;
     EXPECT_EQ(testsupport::readFile(dir + "/Tuftrun-Scores.txt"), "");

@@ -60,6 +60,12 @@ TEST_F(Dialogs, AboutShowsTheVersionAndBuildLinesAndTheBanner)
     EXPECT_EQ(second->text(), "Visit Tuftrun @ Brixel");
     EXPECT_EQ(ok->text(), "OK");
     EXPECT_TRUE(ok->isDefault());
+    for (int id : {AboutDialog::ControlVersion, AboutDialog::ControlBuild, AboutDialog::ControlHomePage,
+                   AboutDialog::ControlSecondSite}) {
+        QWidget* control = about.control(id);
+        EXPECT_GE(control->width(), control->sizeHint().width()) << id << " is drawn whole";
+        EXPECT_LE(control->geometry().right(), about.width()) << id;
+    }
 
     // The banner is the picture embedded in the binary, not an empty label.
     bool bannerShown = false;
@@ -125,6 +131,7 @@ TEST_F(Dialogs, TheWaitNoticeShowsTheVersionAsItsTitleAndTakesNoInput)
     auto* text = notice.findChild<QLabel*>(QString("control%1").arg(WaitDialog::ControlText));
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text(), "Please wait for 5 sec...");
+    EXPECT_GE(text->width(), text->sizeHint().width()) << "the text is drawn whole";
 
     notice.showNow();
     EXPECT_TRUE(notice.isVisible());
