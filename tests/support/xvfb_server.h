@@ -4,8 +4,8 @@
 
 namespace testsupport {
 
-// A private X server for one test, on a display number picked at random
-// (another one when it is taken), killed when the object goes.
+// A private X server for one test: started with -displayfd so that it picks a
+// free display number itself, killed when the object goes.
 class XvfbServer {
 public:
     XvfbServer(int width = 1024, int height = 768);
@@ -18,8 +18,6 @@ public:
     const std::string& display() const { return display_; }
 
 private:
-    void start(int width, int height, int number);
-
     pid_t pid_ = -1;
     std::string display_;
 };
