@@ -14,6 +14,8 @@
 #include "platform/display_modes.h"
 #include "platform/scheduler.h"
 #include "scores/score_report.h"
+#include "app/web_addresses.h"
+#include "ui/about_dialog.h"
 #include "ui/language_table.h"
 #include "ui/startup_dialog.h"
 
@@ -78,12 +80,8 @@ int runStartupDialog()
     services.currentDisplayMode = [] { return platform::displayModes().current(); };
     services.restartTimer = [] { precisionTimer.start(); };
     services.openAddress = openInShell;
-    // NOT CONNECTED YET: the timer sanity check and the web addresses come
-    // with the score-server work. Connect them here, e.g.
-    //   services.checkTimerSanity = [] { return precisionTimer.checkTimerSanity(); };
-    //   services.addresses = {homePageAddress, scoresPageAddress, secondSitePageAddress};
-    // Until then the dialog makes no timer check (pre_run_timer_check stays 0,
-    // "none made") and its three web buttons open nothing.
+    services.checkTimerSanity = [] { return precisionTimer.checkTimerSanity(); };
+    services.addresses = {web::homePage, web::scoreList, web::secondSitePage};
     StartupDialog dialog(std::move(services));
     return dialog.exec();
 }
@@ -110,6 +108,13 @@ int runApplication(int argc, char** argv)
     runSettings.parseCommandLine(commandLine.c_str());
     if (runSettings.version_only)
         return 0;
+    if (runSettings.malformed_score_server) {
+        showError("Could not start the benchmark:\n\r\"%s\" is not a valid score server address.\n\r"
+                  "Give it as /score_server=HOST or /score_server=HOST:PORT (a host name or IPv4 address, "
+                  "a port from 1 to 65535).",
+                  runSettings.malformed_score_server->c_str());
+        return 1;
+    }
     if (!app) {
         showError("Could not open a display.\n\rTuftrun renders into a window: run it in an X11 or Wayland session "
                   "(DISPLAY or WAYLAND_DISPLAY set), or under a virtual X server such as xvfb-run.");
@@ -136,8 +141,11 @@ int runApplication(int argc, char** argv)
             engine->shutdown(nullptr);
             return 1;
         }
-        if (runSettings.contest_mode != 0)
+        if (runSettings.contest_mode != 0) {
             runStats.pre_run_timer_check.store(0);
+            if (runSettings.run_mode == 1 && runSettings.fullscreen == 1)
+                runStats.pre_run_timer_check.store(precisionTimer.checkTimerSanity());
+        }
     }
 
     runSettings.clampWindowSize();
@@ -170,6 +178,7 @@ int runApplication(int argc, char** argv)
         }
     }
     engine->killDummyRenderWindow();
+    window->showAboutDialog = [](QWidget* owner) { runAboutDialog(owner); };
 
     // Rendering starts once the surface is on screen; a window that never
     // shows (no compositor answer) still gets its run after the wait.

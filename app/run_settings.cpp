@@ -86,6 +86,8 @@ void RunSettings::setDefaults(unsigned processorCount)
     gl3_context = true;
     fullscreen_requested = 0;
     time_based = 1;
+    score_server = defaultScoreServer();
+    malformed_score_server.reset();
 }
 
 void RunSettings::parseCommandLine(const char* text)
@@ -134,6 +136,14 @@ void RunSettings::parseCommandLine(const char* text)
         add_post_processing = true;
     if (commandLineHas(text, "/no_gl3_ctx"))
         gl3_context = false;
+    if (const char* found = std::strstr(text, "/score_server=")) {
+        const char* value = found + std::strlen("/score_server=");
+        const std::string given(value, std::strcspn(value, " \t\r\n"));
+        if (auto server = parseScoreServer(given))
+            score_server = *server;
+        else
+            malformed_score_server = given;
+    }
 }
 
 void RunSettings::applyCommandLine()
@@ -196,5 +206,6 @@ const char* commandLineHelp()
            "  /disable_catalyst_warning    no driver-slowdown warning at start-up\n"
            "  /add_post_processing         post-processing pass in Stability Test runs\n"
            "  /no_gl3_ctx                  do not ask for an OpenGL 3 context\n"
+           "  /score_server=HOST[:PORT]    score server of the contest timer check (port 80 when left out)\n"
            "  --help, -h                   this list\n";
 }

@@ -1,5 +1,9 @@
 #pragma once
+#include "scores/score_server.h"
+
 #include <cstdint>
+#include <optional>
+#include <string>
 
 // Every choice that shapes a run. One instance, `runSettings`, complete before
 // the rendering thread starts; afterwards only read (the display-mode restore
@@ -52,6 +56,11 @@ struct RunSettings {
     int max_frames = 0;
     int msaa = 0;
     int contest_mode = 0;
+
+    // Ours: the score server, the build's default unless "/score_server=" names
+    // another. A malformed value is kept here and the run is refused.
+    ScoreServer score_server;
+    std::optional<std::string> malformed_score_server;
 
     void setDefaults(unsigned processorCount);
     // Applies the command line: each option is found by a case-sensitive

@@ -1,6 +1,8 @@
 #include "bench/precision_timer.h"
 
+#include "app/run_settings.h"
 #include "platform/scheduler.h"
+#include "scores/timer_sanity_check.h"
 
 PrecisionTimer precisionTimer;
 
@@ -48,4 +50,11 @@ int32_t PrecisionTimer::elapsedMs()
     }
     last_counts = counts;
     return ms;
+}
+
+int32_t PrecisionTimer::checkTimerSanity() { return checkTimerSanity(systemTimerCheckSetup(runSettings.score_server)); }
+
+int32_t PrecisionTimer::checkTimerSanity(const TimerCheckSetup& setup)
+{
+    return runTimerSanityCheck(setup, process_affinity_mask);
 }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+struct TimerCheckSetup;
+
 // Whole milliseconds since `start`, from the fine performance counter, kept
 // honest against the coarse tick count: a counter that leaps ahead is pulled
 // back (never behind the previous reading), one that falls behind catches up.
@@ -16,6 +18,14 @@ public:
 
     int64_t frequency() const { return frequency_; }
     uint32_t processAffinityMask() const { return process_affinity_mask; }
+
+    // Compares five seconds of the local clock with the score server's clock:
+    // -1 no connection, 0 sane, 1 failed. Blocks the calling thread for at
+    // least five seconds when the server answers, and pins it to processor 0
+    // meanwhile; afterwards it gets the mask the timer took at its start.
+    // This form talks to the score server of `runSettings`.
+    int32_t checkTimerSanity();
+    int32_t checkTimerSanity(const TimerCheckSetup& setup);
 
 private:
     int64_t countsToMs(int64_t counts) const;

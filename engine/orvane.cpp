@@ -1,5 +1,7 @@
 #include "engine/orvane.h"
 
+#include "engine/ov_system_sources.h"
+
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -66,17 +68,23 @@ OV_RETURN_CODE Orvane::startup(void*)
     surface->create();
     auto context = std::make_unique<QOpenGLContext>();
     context->setFormat(surface->format());
-    if (!context->create() || !context->makeCurrent(surface.get())) {
-        ovTraceMgr::getInstance()->logTrace(1, "startup: no OpenGL context could be created");
-        return OV_FAILURE;
-    }
+    // The machine is described even without OpenGL: processor, memory and
+    // system are known all the same, and the driver texts say what is missing.
     auto caps = std::make_unique<ovHardwareCaps>();
-    caps->readFromCurrentContext();
+    OV_RETURN_CODE result = OV_SUCCESS;
+    if (context->create() && context->makeCurrent(surface.get())) {
+        caps->readFromCurrentContext();
+        context->doneCurrent();
+        state_->dummySurface = std::move(surface);
+        state_->dummyContext = std::move(context);
+    } else {
+        ovTraceMgr::getInstance()->logTrace(1, "startup: no OpenGL context could be created");
+        result = OV_FAILURE;
+    }
+    ovLinuxSystemSources system;
+    caps->readSystem(system);
     state_->renderer->setHardwareCaps(std::move(caps));
-    context->doneCurrent();
-    state_->dummySurface = std::move(surface);
-    state_->dummyContext = std::move(context);
-    return OV_SUCCESS;
+    return result;
 }
 
 void Orvane::killDummyRenderWindow()

@@ -2,6 +2,10 @@
 
 #include "app/messages.h"
 #include "app/version.h"
+#include "bench/precision_timer.h"
+#include "ui/wait_dialog.h"
+
+#include <QApplication>
 
 #include <cstdio>
 #include <fstream>
@@ -28,35 +32,53 @@ std::string dateText(std::time_t when)
     return text;
 }
 
+// The score figures and the machine, shared by every score message.
+std::string scoreBody(const RunSettings& settings, const RunStats& stats, const SystemSummary& summary)
+{
+    char text[messageBufferSize] = {};
+    if (settings.time_based == 1) {
+        std::snprintf(text, sizeof text,
+                      "[ SCORE: %d ovMarks ]\n\r- FPS Min: %d\n\r- FPS Max: %d\n\r- FPS Avg: %d\n\r- Time: %d ms\n\r"
+                      "- Res: %dx%d / MSAA: %dX\n\r- Renderer: %s\n\r- Active GPUs: %d\n\r- Drivers: %s\n\r"
+                      "- CPU: %s\n\r- CPU Speed: %s\n\r- OS: %s",
+                      int(stats.final_frames.load()), stats.final_fps_min.load(), stats.final_fps_max.load(),
+                      stats.final_fps_avg.load(), settings.max_time, settings.width, settings.height,
+                      summary.msaa_samples, summary.renderer, summary.active_gpus, summary.drivers, summary.cpu,
+                      summary.cpu_speed, summary.os);
+    } else {
+        std::snprintf(text, sizeof text,
+                      "[ SCORE: %d ms ]\n\r- Frames: %d\n\r- FPS Min: %d\n\r- FPS Max: %d\n\r- FPS Avg: %d\n\r"
+                      "- Res: %dx%d / MSAA: %dX\n\r- Renderer: %s\n\r- Active GPUs: %d\n\r- Drivers: %s\n\r"
+                      "- CPU: %s\n\r- CPU Speed: %s\n\r- OS: %s",
+                      int(stats.elapsed_ms.load()), settings.max_frames, stats.final_fps_min.load(),
+                      stats.final_fps_max.load(), stats.final_fps_avg.load(), settings.width, settings.height,
+                      summary.msaa_samples, summary.renderer, summary.active_gpus, summary.drivers, summary.cpu,
+                      summary.cpu_speed, summary.os);
+    }
+    return text;
+}
+
 } // namespace
 
 std::string scoreMessage(const RunSettings& settings, const RunStats& stats, const SystemSummary& summary)
 {
-    char text[messageBufferSize] = {};
-    const char* mode = modeText(settings.fullscreen_requested);
-    if (settings.time_based == 1) {
-        std::snprintf(text, sizeof text,
-                      "%s v%d.%d.%d\n\r%s Score.\n\r\n\r"
-                      "[ SCORE: %d ovMarks ]\n\r- FPS Min: %d\n\r- FPS Max: %d\n\r- FPS Avg: %d\n\r- Time: %d ms\n\r"
-                      "- Res: %dx%d / MSAA: %dX\n\r- Renderer: %s\n\r- Active GPUs: %d\n\r- Drivers: %s\n\r"
-                      "- CPU: %s\n\r- CPU Speed: %s\n\r- OS: %s",
-                      productName, versionMajor, versionMinor, versionPatch, mode, int(stats.final_frames.load()),
-                      stats.final_fps_min.load(), stats.final_fps_max.load(), stats.final_fps_avg.load(),
-                      settings.max_time, settings.width, settings.height, summary.msaa_samples, summary.renderer,
-                      summary.active_gpus, summary.drivers, summary.cpu, summary.cpu_speed, summary.os);
-    } else {
-        std::snprintf(text, sizeof text,
-                      "%s v%d.%d.%d\n\r%s Score.\n\r\n\r"
-                      "[ SCORE: %d ms ]\n\r- Frames: %d\n\r- FPS Min: %d\n\r- FPS Max: %d\n\r- FPS Avg: %d\n\r"
-                      "- Res: %dx%d / MSAA: %dX\n\r- Renderer: %s\n\r- Active GPUs: %d\n\r- Drivers: %s\n\r"
-                      "- CPU: %s\n\r- CPU Speed: %s\n\r- OS: %s",
-                      productName, versionMajor, versionMinor, versionPatch, mode, int(stats.elapsed_ms.load()),
-                      settings.max_frames, stats.final_fps_min.load(), stats.final_fps_max.load(),
-                      stats.final_fps_avg.load(), settings.width, settings.height, summary.msaa_samples,
-                      summary.renderer, summary.active_gpus, summary.drivers, summary.cpu, summary.cpu_speed,
-                      summary.os);
-    }
-    return text;
+    char head[256] = {};
+    std::snprintf(head, sizeof head, "%s v%d.%d.%d\n\r%s Score.\n\r\n\r", productName, versionMajor, versionMinor,
+                  versionPatch, modeText(settings.fullscreen_requested));
+    return head + scoreBody(settings, stats, summary);
+}
+
+std::string timerCheckMessage(TimerCheckResult result, const RunSettings& settings, const RunStats& stats,
+                              const SystemSummary& summary)
+{
+    char head[256] = {};
+    std::snprintf(head, sizeof head,
+                  result == timerCheckNoConnection
+                      ? "%s v%d.%d.%d\n\rCould not check timer sanity.\n\rYou must be connected to internet.\n\r"
+                        "Score NOT VALID.\n\r\n\r"
+                      : "%s v%d.%d.%d\n\rTimer sanity check failed.\n\rScore NOT VALID.\n\r\n\r",
+                  productName, versionMajor, versionMinor, versionPatch);
+    return head + scoreBody(settings, stats, summary);
 }
 
 std::string scoreLogLine(int score, bool timeBased, int runLength, int width, int height, int msaaSamples,
@@ -88,8 +110,35 @@ void appendScoreLog(const char* fileName, int score, bool timeBased, int runLeng
     file.flush();
 }
 
+namespace {
+
+TimerCheckResult checkTimerBehindWaitNotice()
+{
+    // Painted before the check blocks this thread; gone when it returns.
+    std::unique_ptr<WaitDialog> notice;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        notice = std::make_unique<WaitDialog>();
+        notice->showNow();
+    }
+    return precisionTimer.checkTimerSanity();
+}
+
+// ---- SCORE DIALOG: the score dialog's issue replaces this one call's body
+// with the modal score dialog (no owner), which also fetches the validation
+// id. Until then the valid contest score is shown in the ordinary score box,
+// so that it is never lost.
+void openScoreDialog(const RunSettings& settings, const RunStats& stats, const SystemSummary& summary)
+{
+    showInfo("%s", scoreMessage(settings, stats, summary).c_str());
+}
+// ---- end SCORE DIALOG
+
+} // namespace
+
+ContestReportSteps defaultContestReportSteps() { return {checkTimerBehindWaitNotice, openScoreDialog}; }
+
 int reportRunResult(const RunSettings& settings, const RunStats& stats, const AbortReason& abort,
-                    const SystemSummary& summary, const char* logFileName)
+                    const SystemSummary& summary, const char* logFileName, const ContestReportSteps& steps)
 {
     if (settings.contest_mode == 1) {
         if (settings.run_mode != 1)
@@ -111,15 +160,30 @@ int reportRunResult(const RunSettings& settings, const RunStats& stats, const Ab
     const bool timeBased = settings.time_based == 1;
     const int score = timeBased ? int(stats.final_frames.load()) : int(stats.elapsed_ms.load());
     if (stats.finished.load() && settings.show_score) {
-        // The contest branch (timer check, score dialog) joins here.
-        showInfo("%s", scoreMessage(settings, stats, summary).c_str());
+        if (settings.contest_mode == 1 && settings.fullscreen_requested == 1) {
+            const TimerCheckResult check = steps.postRunTimerCheck ? steps.postRunTimerCheck() : timerCheckNoConnection;
+            if (check == timerCheckNoConnection || check == timerCheckFailed) {
+                showInfo("%s", timerCheckMessage(check, settings, stats, summary).c_str());
+            } else if (stats.pre_run_timer_check.load() == timerCheckSane) {
+                if (steps.openScoreDialog)
+                    steps.openScoreDialog(settings, stats, summary);
+            }
+            // A check before the run that failed or found no server leaves
+            // the score without a box: it was never going to be valid.
+        } else {
+            showInfo("%s", scoreMessage(settings, stats, summary).c_str());
+        }
     }
     appendScoreLog(logFileName, score, timeBased, timeBased ? settings.max_time : settings.max_frames, settings.width,
                    settings.height, summary.msaa_samples, settings.fullscreen_requested);
     return score;
 }
 
-int reportRunResult() { return reportRunResult(runSettings, runStats, abortReason, systemSummary); }
+int reportRunResult()
+{
+    return reportRunResult(runSettings, runStats, abortReason, systemSummary, scoreLogFileName,
+                           defaultContestReportSteps());
+}
 
 int exitStatusForRun(const RunSettings& settings, const RunStats& stats)
 {

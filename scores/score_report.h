@@ -3,8 +3,10 @@
 #include "app/run_settings.h"
 #include "app/system_summary.h"
 #include "bench/run_stats.h"
+#include "scores/timer_sanity_check.h"
 
 #include <ctime>
+#include <functional>
 #include <string>
 
 inline constexpr const char* scoreLogFileName = "Tuftrun-Scores.txt";
@@ -12,6 +14,12 @@ inline constexpr const char* scoreLogFileName = "Tuftrun-Scores.txt";
 // The score box text of a finished run: head, status ("Windowed Score." or
 // "Fullscreen Score."), body.
 std::string scoreMessage(const RunSettings& settings, const RunStats& stats, const SystemSummary& summary);
+
+// The box text of a contest score that the timer check made not valid:
+// head, "Could not check timer sanity..." (-1) or "Timer sanity check
+// failed..." (1), the same body as the score box.
+std::string timerCheckMessage(TimerCheckResult result, const RunSettings& settings, const RunStats& stats,
+                              const SystemSummary& summary);
 
 // One score log line (without its line end), dated `when` in local time.
 std::string scoreLogLine(int score, bool timeBased, int runLength, int width, int height, int msaaSamples,
@@ -22,10 +30,22 @@ std::string scoreLogLine(int score, bool timeBased, int runLength, int width, in
 void appendScoreLog(const char* fileName, int score, bool timeBased, int runLength, int width, int height,
                     int msaaSamples, int fullscreenRequested);
 
+// What a finished full-screen contest run needs beyond the boxes; tests put
+// stand-ins in their place.
+struct ContestReportSteps {
+    // The timer check after the run, with the wait notice up meanwhile.
+    std::function<TimerCheckResult()> postRunTimerCheck;
+    // The score dialog of a valid contest score, modal, without owner.
+    std::function<void(const RunSettings&, const RunStats&, const SystemSummary&)> openScoreDialog;
+};
+// The wait notice with precisionTimer.checkTimerSanity(), and the score dialog.
+ContestReportSteps defaultContestReportSteps();
+
 // Tells the user how the run went, appends the score log line of a
 // Benchmarking run and returns the score (0 for a Stability Test run).
 int reportRunResult(const RunSettings& settings, const RunStats& stats, const AbortReason& abort,
-                    const SystemSummary& summary, const char* logFileName = scoreLogFileName);
+                    const SystemSummary& summary, const char* logFileName = scoreLogFileName,
+                    const ContestReportSteps& steps = defaultContestReportSteps());
 int reportRunResult();
 
 // The process exit status for a run that got as far as the report: 0 when it

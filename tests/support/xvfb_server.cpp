@@ -25,8 +25,11 @@ XvfbServer::XvfbServer(int width, int height)
             dup2(devnull, STDOUT_FILENO);
             dup2(devnull, STDERR_FILENO);
         }
+        // -noreset: by default the server resets when its last client leaves,
+        // and a client connecting during that reset is refused. The
+        // program's own display probe is such a last client.
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-               "+extension", "GLX", "+extension", "RANDR", static_cast<char*>(nullptr));
+               "-noreset", "+extension", "GLX", "+extension", "RANDR", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(pipeFds[1]);

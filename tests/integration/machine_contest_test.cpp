@@ -1,0 +1,204 @@
+#include "tests/support/child_process.h"
+#include "tests/support/score_test_server.h"
+#include "tests/support/xvfb_server.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <sstream>
+#include <thread>
+
+using namespace std::chrono_literals;
+using testsupport::ChildResult;
+using testsupport::ScoreTestServer;
+
+namespace {
+
+ChildResult runTool(const std::string& program, std::vector<std::string> arguments, const std::string& display)
+{
+    testsupport::ChildOptions options;
+    options.arguments = std::move(arguments);
+    options.environment["DISPLAY"] = display;
+    options.environment["LIBGL_ALWAYS_SOFTWARE"] = "1";
+    options.timeLimit = 20s;
+    return testsupport::runChild(program, options);
+}
+
+// The text after "key: " on the first line that has it.
+std::string valueAfter(const std::string& text, const std::string& key)
+{
+    size_t at = text.find(key);
+    if (at == std::string::npos)
+        return {};
+    at += key.size();
+    return text.substr(at, text.find('\n', at) - at);
+}
+
+std::string firstCpuModelName()
+{
+    std::string value = valueAfter(testsupport::readFile("/proc/cpuinfo"), "model name\t: ");
+    while (!value.empty() && value.back() == ' ')
+        value.pop_back();
+    return value;
+}
+
+std::string prettyOsName()
+{
+    std::string value = valueAfter(testsupport::readFile("/etc/os-release"), "PRETTY_NAME=");
+    if (value.size() >= 2 && value.front() == '"')
+        value = value.substr(1, value.size() - 2);
+    return value;
+}
+
+std::vector<std::string> contestArguments(const std::string& server)
+{
+    return {"/nogui", "/unattended", "/fullscreen", "/width=320", "/height=240", "/contest_mode=1",
+            "/max_time=1500", "/score_server=" + server};
+}
+
+// Every contest run, valid or not, leaves its full-screen log line.
+void expectOneFullscreenLogLine(const std::string& dir)
+{
+    const std::string log = testsupport::readFile(dir + "/Tuftrun-Scores.txt");
+    EXPECT_NE(log.find("[DurationInMs=1500] - [Resolution=320x240] - [MSAA=0X] - [Mode=Fullscreen]"),
+              std::string::npos)
+        << log;
+}
+
+} // namespace
+
+TEST(MachineDescription, TheScoreBoxDescribesThisMachine)
+{
+    testsupport::XvfbServer xvfb(640, 480);
+    ASSERT_TRUE(xvfb.running());
+    const std::string dir = testsupport::makeTempDir("machine-box");
+    ChildResult run = testsupport::runTuftrun(
+        xvfb.display(), {"/nogui", "/unattended", "/width=320", "/height=240", "/max_time=1500"}, dir);
+    ASSERT_FALSE(run.timedOut);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+
+    // The same X server asked by another program.
+    ChildResult glxinfo = runTool("/usr/bin/glxinfo", {"-B"}, xvfb.display());
+    ASSERT_EQ(glxinfo.exitStatus, 0) << glxinfo.timedOut << " " << glxinfo.err << glxinfo.out;
+    const std::string renderer = valueAfter(glxinfo.out, "OpenGL renderer string: ");
+    const std::string version = valueAfter(glxinfo.out, "OpenGL version string: ");
+    ASSERT_FALSE(renderer.empty());
+
+    const std::string& box = run.out;
+    EXPECT_NE(box.find("\n- Renderer: " + renderer + "\n"), std::string::npos) << box;
+    EXPECT_NE(box.find("\n- Active GPUs: 1\n"), std::string::npos) << box;
+    EXPECT_NE(box.find("\n- Drivers: " + version + " ()\n"), std::string::npos) << box;
+    const std::string cpu = firstCpuModelName();
+    if (!cpu.empty()) {
+        EXPECT_NE(box.find("\n- CPU: " + cpu + "\n"), std::string::npos) << box;
+    }
+    const int mhz = std::atoi(valueAfter(box, "- CPU Speed: ").c_str());
+    EXPECT_GT(mhz, 0) << box;
+    EXPECT_NE(box.find(" MHz\n- OS: " + prettyOsName()), std::string::npos) << box;
+}
+
+TEST(ContestRun, AnHonestServerMakesTheScoreValid)
+{
+    testsupport::XvfbServer xvfb(320, 240);
+    ASSERT_TRUE(xvfb.running());
+    ScoreTestServer server(ScoreTestServer::clock(1'700'000'000));
+    const std::string dir = testsupport::makeTempDir("contest-sane");
+    ChildResult run = testsupport::runTuftrun(xvfb.display(), contestArguments(server.address()), dir, 60s);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    // One check before the run and one after it, two requests each.
+    EXPECT_EQ(server.connectionCount(), 2);
+    EXPECT_EQ(server.requests().size(), 4u);
+    EXPECT_EQ(run.out.find("NOT VALID"), std::string::npos) << run.out;
+    // A valid contest score goes on to the score dialog; until that dialog
+    // exists its stand-in shows the ordinary score box.
+    EXPECT_NE(run.out.find("Fullscreen Score."), std::string::npos) << run.out;
+    expectOneFullscreenLogLine(dir);
+}
+
+TEST(ContestRun, AServerClockThatStandsStillFailsTheCheck)
+{
+    testsupport::XvfbServer xvfb(320, 240);
+    ASSERT_TRUE(xvfb.running());
+    ScoreTestServer server(ScoreTestServer::clock(1'700'000'000, 0.0));
+    const std::string dir = testsupport::makeTempDir("contest-failed");
+    ChildResult run = testsupport::runTuftrun(xvfb.display(), contestArguments(server.address()), dir, 60s);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(server.requests().size(), 4u);
+    EXPECT_NE(run.out.find("Tuftrun v1.6.0\nTimer sanity check failed.\nScore NOT VALID.\n\n[ SCORE: "),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("Fullscreen Score."), std::string::npos) << run.out;
+    expectOneFullscreenLogLine(dir);
+}
+
+TEST(ContestRun, AnUnreachableServerCannotVouchForTheScore)
+{
+    testsupport::XvfbServer xvfb(320, 240);
+    ASSERT_TRUE(xvfb.running());
+    const std::string dir = testsupport::makeTempDir("contest-unreachable");
+    const auto start = std::chrono::steady_clock::now();
+    ChildResult run = testsupport::runTuftrun(
+        xvfb.display(), contestArguments("127.0.0.1:" + std::to_string(testsupport::refusedPort())), dir, 60s);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_NE(run.out.find("Tuftrun v1.6.0\nCould not check timer sanity.\nYou must be connected to internet.\n"
+                           "Score NOT VALID.\n\n[ SCORE: "),
+              std::string::npos)
+        << run.out;
+    // Neither check waited its five seconds.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 9s);
+    expectOneFullscreenLogLine(dir);
+}
+
+TEST(ContestRun, AMalformedScoreServerRefusesTheRun)
+{
+    const std::string dir = testsupport::makeTempDir("contest-malformed");
+    // Refused before any display is needed: none is given.
+    ChildResult run =
+        testsupport::runTuftrun(":65000", {"/nogui", "/unattended", "/score_server=scores.example:http"}, dir, 20s);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err.find("Could not open a display"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("\"scores.example:http\" is not a valid score server address."), std::string::npos)
+        << run.err;
+    EXPECT_EQ(testsupport::readFile(dir + "/Tuftrun-Scores.txt"), "");
+}
+
+TEST(AboutDialog, OpensFromTheHelpMenuWhileARunGoesOn)
+{
+    testsupport::XvfbServer xvfb(640, 480);
+    ASSERT_TRUE(xvfb.running());
+    const std::string display = xvfb.display();
+    const std::string dir = testsupport::makeTempDir("about-menu");
+    std::atomic<bool> aboutSeen{false};
+    auto driveMenu = [&](int pid) {
+        auto xdotool = [&](std::vector<std::string> arguments) { return runTool("/usr/bin/xdotool", arguments, display); };
+        std::string window;
+        for (int i = 0; i < 100 && window.empty(); ++i) {
+            std::istringstream found(xdotool({"search", "--onlyvisible", "--pid", std::to_string(pid)}).out);
+            std::getline(found, window);
+            if (window.empty())
+                std::this_thread::sleep_for(100ms);
+        }
+        if (window.empty())
+            return;
+        xdotool({"windowfocus", "--sync", window});
+        xdotool({"key", "--clearmodifiers", "alt+h"});
+        std::this_thread::sleep_for(300ms);
+        xdotool({"key", "--clearmodifiers", "a"});
+        for (int i = 0; i < 50 && !aboutSeen.load(); ++i) {
+            if (!xdotool({"search", "--onlyvisible", "--name", "^About$"}).out.empty())
+                aboutSeen.store(true);
+            else
+                std::this_thread::sleep_for(100ms);
+        }
+        xdotool({"key", "Escape"});
+    };
+    ChildResult run = testsupport::runTuftrun(
+        display, {"/nogui", "/unattended", "/width=320", "/height=240", "/max_time=8000"}, dir, 60s, driveMenu);
+    EXPECT_TRUE(aboutSeen.load());
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_NE(run.out.find("Windowed Score."), std::string::npos) << run.out;
+}

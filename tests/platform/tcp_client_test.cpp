@@ -1,0 +1,145 @@
+#include "platform/tcp_client.h"
+#include "tests/support/score_test_server.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+using namespace std::chrono_literals;
+using platform::TcpFailure;
+
+namespace {
+
+platform::TcpLimits limitsOf(std::chrono::milliseconds each)
+{
+    platform::TcpLimits limits;
+    limits.resolve = limits.connect = limits.send = limits.receive = each;
+    return limits;
+}
+
+std::chrono::steady_clock::duration since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::steady_clock::now() - start;
+}
+
+} // namespace
+
+TEST(TcpClient, EachFailingStepIsNamed)
+{
+    auto client = platform::createPosixTcpClient(limitsOf(500ms));
+    TcpFailure failure = TcpFailure::None;
+    EXPECT_EQ(client->connect("", 80, failure), nullptr);
+    EXPECT_EQ(failure, TcpFailure::Resolve);
+    EXPECT_EQ(client->connect("127.0.0.1", testsupport::refusedPort(), failure), nullptr);
+    EXPECT_EQ(failure, TcpFailure::Connect);
+
+    testsupport::ScoreTestServer server(testsupport::ScoreTestServer::bodies({"[42]"}));
+    auto connection = client->connect("localhost", server.port(), failure);
+    ASSERT_NE(connection, nullptr);
+    EXPECT_EQ(failure, TcpFailure::None);
+    const std::string request = "GET / HTTP/1.1\r\n\r\n";
+    ASSERT_TRUE(connection->send(request.data(), request.size()));
+    char buffer[256] = {};
+    long received = connection->receive(buffer, sizeof buffer - 1);
+    ASSERT_GT(received, 0);
+    EXPECT_NE(std::string(buffer, size_t(received)).find("[42]"), std::string::npos);
+}
+
+TEST(TcpClient, AResolverThatNeverReturnsCountsAsAFailedResolution)
+{
+    auto resolverStuck = [](const std::string&) -> std::optional<uint32_t> {
+        std::this_thread::sleep_for(1500ms);
+        return htonl(INADDR_LOOPBACK);
+    };
+    auto client = platform::createPosixTcpClient(limitsOf(200ms), resolverStuck);
+    TcpFailure failure = TcpFailure::None;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(client->connect("slow.tuftrun.example", 80, failure), nullptr);
+    EXPECT_EQ(failure, TcpFailure::Resolve);
+    EXPECT_LT(since(start), 1s);
+    // The abandoned lookup finishes later on its own; nothing of it may be
+    // touched by then.
+    std::this_thread::sleep_for(1600ms);
+}
+
+TEST(TcpClient, ReceiveGivesUpAtItsLimitWhenThePeerStaysSilent)
+{
+    testsupport::ScoreTestServer server(testsupport::ScoreTestServer::silent());
+    auto client = platform::createPosixTcpClient(limitsOf(300ms));
+    TcpFailure failure;
+    auto connection = client->connect("127.0.0.1", server.port(), failure);
+    ASSERT_NE(connection, nullptr);
+    ASSERT_TRUE(connection->send("x\r\n\r\n", 5));
+    char buffer[64];
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(connection->receive(buffer, sizeof buffer), -1);
+    EXPECT_GE(since(start), 250ms);
+    EXPECT_LT(since(start), 2s);
+}
+
+TEST(TcpClient, ConnectGivesUpAtItsLimitWhenThePeerNeverAccepts)
+{
+    // A listener with a full queue that never accepts drops further
+    // handshakes: the connection neither succeeds nor is refused.
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    const uint16_t port = ntohs(address.sin_port);
+
+    auto client = platform::createPosixTcpClient(limitsOf(300ms));
+    std::vector<std::unique_ptr<platform::TcpConnection>> queued;
+    TcpFailure failure = TcpFailure::None;
+    const auto start = std::chrono::steady_clock::now();
+    for (int attempt = 0; attempt < 8 && failure != TcpFailure::Connect; ++attempt) {
+        if (auto connection = client->connect("127.0.0.1", port, failure))
+            queued.push_back(std::move(connection));
+    }
+    EXPECT_EQ(failure, TcpFailure::Connect);
+    EXPECT_LT(since(start), 5s);
+    close(listener);
+}
+
+TEST(TcpClient, SendingToAPeerThatHasGoneFailsInsteadOfEndingTheProcess)
+{
+    // Accepts one connection and closes it at once.
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    std::thread closer([listener] {
+        int fd = accept(listener, nullptr, nullptr);
+        if (fd >= 0)
+            close(fd);
+    });
+
+    auto client = platform::createPosixTcpClient(limitsOf(500ms));
+    TcpFailure failure;
+    auto connection = client->connect("127.0.0.1", ntohs(address.sin_port), failure);
+    closer.join();
+    close(listener);
+    ASSERT_NE(connection, nullptr);
+    // The first send may still be taken by the kernel; the peer's reset then
+    // makes the next ones fail. Without MSG_NOSIGNAL, SIGPIPE would end the
+    // test here.
+    const std::string chunk(65536, 'x');
+    bool failed = false;
+    for (int i = 0; i < 20 && !failed; ++i) {
+        failed = !connection->send(chunk.data(), chunk.size());
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(failed);
+}

@@ -1,0 +1,212 @@
+#include "app/messages.h"
+#include "scores/score_report.h"
+#include "tests/support/child_process.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+struct Box {
+    platform::MessageKind kind;
+    std::string text;
+};
+
+class Recorder final : public platform::MessagePresenter {
+public:
+    explicit Recorder(std::vector<Box>& boxes) : boxes_(boxes) {}
+    void present(platform::MessageKind kind, const std::string& caption, const std::string& text) override
+    {
+        EXPECT_EQ(caption, "Orvane Tuftrun");
+        boxes_.push_back({kind, text});
+    }
+
+private:
+    std::vector<Box>& boxes_;
+};
+
+constexpr const char* movedText = "Benchmark aborted!\n\rDo not move the window during benchmarking.\n\rBye...";
+constexpr const char* minimizedText =
+    "Benchmark aborted!\n\rDo not try to minimize the window during benchmarking.\n\rBye...";
+constexpr const char* invalidSizeText = "Benchmark aborted!\n\rInvalid desktop size detected.\n\rBye...";
+constexpr const char* desktopChangedText =
+    "Benchmark aborted!\n\rHey cheater, don't try to change desktop res during benchmarking.\n\rBye...";
+
+// A finished full-screen contest run of 60 s with 12345 frames, reported
+// with stand-ins for the timer check and the score dialog.
+class ContestReport : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        setMessagePresenter(std::make_unique<Recorder>(boxes));
+        dir = testsupport::makeTempDir("contest-report");
+        logFile = dir + "/Tuftrun-Scores.txt";
+        settings.setDefaults(2);
+        settings.applyCommandLine();
+        settings.contest_mode = 1;
+        settings.fullscreen_requested = 1;
+        settings.width = 320;
+        settings.height = 240;
+        stats.finished.store(true);
+        stats.final_frames.store(12345);
+        std::snprintf(summary.renderer, sizeof summary.renderer, "Test Renderer");
+        steps.postRunTimerCheck = [this] {
+            ++timerChecks;
+            return postRunResult;
+        };
+        steps.openScoreDialog = [this](const RunSettings&, const RunStats&, const SystemSummary&) { ++scoreDialogs; };
+    }
+    void TearDown() override { setMessagePresenter(platform::createDesktopPresenter(true)); }
+
+    int report() { return reportRunResult(settings, stats, abort, summary, logFile.c_str(), steps); }
+    int logLines() const
+    {
+        const std::string log = testsupport::readFile(logFile);
+        int lines = 0;
+        for (size_t at = 0; (at = log.find("\r\n", at)) != std::string::npos; at += 2)
+            ++lines;
+        return lines;
+    }
+
+    std::vector<Box> boxes;
+    std::string dir, logFile;
+    RunSettings settings;
+    RunStats stats;
+    AbortReason abort;
+    SystemSummary summary;
+    ContestReportSteps steps;
+    TimerCheckResult postRunResult = timerCheckSane;
+    int timerChecks = 0;
+    int scoreDialogs = 0;
+};
+
+} // namespace
+
+TEST_F(ContestReport, AMovedWindowGetsItsAbortBoxAndTheLineIsStillLogged)
+{
+    stats.finished.store(false);
+    stats.final_frames.store(0);
+    abort.moved.store(1);
+    EXPECT_EQ(report(), 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, platform::MessageKind::Error);
+    EXPECT_EQ(boxes[0].text, movedText);
+    EXPECT_EQ(timerChecks, 0);
+    EXPECT_EQ(scoreDialogs, 0);
+    EXPECT_EQ(logLines(), 1);
+    EXPECT_NE(testsupport::readFile(logFile).find("[Score=0] - [DurationInMs=60000]"), std::string::npos);
+}
+
+TEST_F(ContestReport, AbortBoxesComeOneByOneInTheirFixedOrder)
+{
+    stats.finished.store(false);
+    abort.minimized.store(1);
+    abort.invalid_desktop_size.store(1);
+    report();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, invalidSizeText);
+    EXPECT_EQ(boxes[1].text, minimizedText);
+
+    boxes.clear();
+    abort.moved.store(1);
+    abort.desktop_changed.store(1);
+    report();
+    ASSERT_EQ(boxes.size(), 4u);
+    EXPECT_EQ(boxes[0].text, invalidSizeText);
+    EXPECT_EQ(boxes[1].text, desktopChangedText);
+    EXPECT_EQ(boxes[2].text, minimizedText);
+    EXPECT_EQ(boxes[3].text, movedText);
+}
+
+TEST_F(ContestReport, AWindowedContestRunIsReportedLikeAnyOther)
+{
+    settings.fullscreen_requested = 0;
+    abort.moved.store(1); // moving a window is no offence without full screen
+    EXPECT_EQ(report(), 12345);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, platform::MessageKind::Information);
+    EXPECT_EQ(boxes[0].text, scoreMessage(settings, stats, summary));
+    EXPECT_NE(boxes[0].text.find("Windowed Score."), std::string::npos);
+    EXPECT_EQ(timerChecks, 0);
+    EXPECT_EQ(logLines(), 1);
+}
+
+TEST_F(ContestReport, TheCheckAfterTheRunDecidesBetweenNotValidBoxesAndTheScoreDialog)
+{
+    const std::string body = "[ SCORE: 12345 ovMarks ]\n\r- FPS Min: 0\n\r- FPS Max: 0\n\r- FPS Avg: 0\n\r"
+                             "- Time: 60000 ms\n\r- Res: 320x240 / MSAA: 0X\n\r- Renderer: Test Renderer\n\r"
+                             "- Active GPUs: 0\n\r- Drivers: \n\r- CPU: \n\r- CPU Speed: \n\r- OS: ";
+    struct {
+        TimerCheckResult before;
+        TimerCheckResult after;
+        const char* box; // none: no box
+        int scoreDialogs;
+    } cases[] = {
+        {timerCheckSane, timerCheckNoConnection,
+         "Tuftrun v1.6.0\n\rCould not check timer sanity.\n\rYou must be connected to internet.\n\r"
+         "Score NOT VALID.\n\r\n\r",
+         0},
+        {timerCheckSane, timerCheckFailed, "Tuftrun v1.6.0\n\rTimer sanity check failed.\n\rScore NOT VALID.\n\r\n\r", 0},
+        {timerCheckSane, timerCheckSane, nullptr, 1},
+        // A check before the run that failed or found no server: nothing at all.
+        {timerCheckFailed, timerCheckSane, nullptr, 0},
+        {timerCheckNoConnection, timerCheckSane, nullptr, 0},
+        // The check after the run still speaks when it fails.
+        {timerCheckFailed, timerCheckFailed, "Tuftrun v1.6.0\n\rTimer sanity check failed.\n\rScore NOT VALID.\n\r\n\r", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "before " << c.before << ", after " << c.after);
+        boxes.clear();
+        timerChecks = scoreDialogs = 0;
+        stats.pre_run_timer_check.store(c.before);
+        postRunResult = c.after;
+        EXPECT_EQ(report(), 12345);
+        EXPECT_EQ(timerChecks, 1);
+        EXPECT_EQ(scoreDialogs, c.scoreDialogs);
+        if (c.box) {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].kind, platform::MessageKind::Information);
+            EXPECT_EQ(boxes[0].text, c.box + body);
+        } else {
+            EXPECT_TRUE(boxes.empty());
+        }
+    }
+    // Valid or not, every run left its line.
+    EXPECT_EQ(logLines(), int(std::size(cases)));
+}
+
+TEST_F(ContestReport, NoScoreMeansNoCheckNoBoxButTheLine)
+{
+    settings.show_score = false;
+    EXPECT_EQ(report(), 12345);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(timerChecks, 0);
+    EXPECT_EQ(scoreDialogs, 0);
+    EXPECT_EQ(logLines(), 1);
+}
+
+TEST_F(ContestReport, AStabilityTestInContestModeReportsNothing)
+{
+    settings.run_mode = 2;
+    abort.moved.store(1);
+    EXPECT_EQ(report(), 0);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(timerChecks, 0);
+    EXPECT_EQ(logLines(), 0);
+}
+
+TEST_F(ContestReport, AFrameBasedContestScoreIsTheTime)
+{
+    settings.time_based = 0;
+    settings.max_frames = 10000;
+    stats.elapsed_ms.store(61234);
+    postRunResult = timerCheckFailed;
+    EXPECT_EQ(report(), 61234);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.rfind("Tuftrun v1.6.0\n\rTimer sanity check failed.\n\rScore NOT VALID.\n\r\n\r"
+                                  "[ SCORE: 61234 ms ]\n\r- Frames: 10000\n\r",
+                                  0),
+              0u);
+    EXPECT_NE(testsupport::readFile(logFile).find("[Score=61234] - [Frames=10000]"), std::string::npos);
+}

@@ -1,0 +1,149 @@
+#include "tests/support/score_test_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cmath>
+
+namespace testsupport {
+
+namespace {
+
+constexpr int pollMs = 20;
+
+int bindLoopback(uint16_t& port)
+{
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        close(fd);
+        return -1;
+    }
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+} // namespace
+
+ScoreTestServer::ScoreTestServer(Responder responder) : responder_(std::move(responder))
+{
+    uint16_t port = 0;
+    listenFd_ = bindLoopback(port);
+    if (listenFd_ < 0 || listen(listenFd_, 16) != 0)
+        return;
+    port_ = port;
+    acceptor_ = std::thread([this] { acceptLoop(); });
+}
+
+ScoreTestServer::~ScoreTestServer()
+{
+    stopping_.store(true);
+    if (acceptor_.joinable())
+        acceptor_.join();
+    for (auto& worker : workers_)
+        worker.join();
+    if (listenFd_ >= 0)
+        close(listenFd_);
+}
+
+std::string ScoreTestServer::address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+std::vector<std::string> ScoreTestServer::requests() const
+{
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+void ScoreTestServer::acceptLoop()
+{
+    while (!stopping_.load()) {
+        pollfd poller{listenFd_, POLLIN, 0};
+        if (poll(&poller, 1, pollMs) <= 0)
+            continue;
+        int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            continue;
+        connections_.fetch_add(1);
+        workers_.emplace_back([this, fd] { serve(fd); });
+    }
+}
+
+void ScoreTestServer::serve(int fd)
+{
+    std::string pending;
+    int index = 0;
+    std::chrono::steady_clock::time_point first;
+    while (!stopping_.load()) {
+        pollfd poller{fd, POLLIN, 0};
+        if (poll(&poller, 1, pollMs) <= 0)
+            continue;
+        char buffer[4096];
+        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        pending.append(buffer, size_t(n));
+        for (size_t end; (end = pending.find("\r\n\r\n")) != std::string::npos;) {
+            const std::string request = pending.substr(0, end + 4);
+            pending.erase(0, end + 4);
+            const auto now = std::chrono::steady_clock::now();
+            if (index == 0)
+                first = now;
+            {
+                std::lock_guard lock(mutex_);
+                requests_.push_back(request);
+            }
+            auto body = responder_(index++, std::chrono::duration_cast<std::chrono::milliseconds>(now - first));
+            if (!body)
+                continue;
+            const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+                                       std::to_string(body->size()) + "\r\n\r\n" + *body;
+            if (send(fd, answer.data(), answer.size(), MSG_NOSIGNAL) != ssize_t(answer.size()))
+                break;
+        }
+    }
+    close(fd);
+}
+
+ScoreTestServer::Responder ScoreTestServer::clock(int base, double rate)
+{
+    return [base, rate](int, std::chrono::milliseconds sinceFirst) -> std::optional<std::string> {
+        const long seconds = base + std::lround(rate * double(sinceFirst.count()) / 1000.0);
+        return "[" + std::to_string(seconds) + "]";
+    };
+}
+
+ScoreTestServer::Responder ScoreTestServer::bodies(std::vector<std::string> answers)
+{
+    return [answers = std::move(answers)](int index, std::chrono::milliseconds) -> std::optional<std::string> {
+        if (index < int(answers.size()))
+            return answers[size_t(index)];
+        return std::nullopt;
+    };
+}
+
+ScoreTestServer::Responder ScoreTestServer::silent()
+{
+    return [](int, std::chrono::milliseconds) -> std::optional<std::string> { return std::nullopt; };
+}
+
+uint16_t refusedPort()
+{
+    // Bound, never listened on, then released: nothing will accept there.
+    uint16_t port = 0;
+    int fd = bindLoopback(port);
+    if (fd >= 0)
+        close(fd);
+    return port;
+}
+
+} // namespace testsupport

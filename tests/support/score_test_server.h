@@ -1,0 +1,65 @@
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+// A score server for tests on a loopback port it picks itself. Every request
+// (a header block ending in an empty line) gets an HTTP answer whose body the
+// test's responder chooses; a responder that answers none leaves the request
+// unanswered, with the connection held open.
+class ScoreTestServer {
+public:
+    // `index`: the request's place on its connection (0, 1, ...);
+    // `sinceFirst`: the time since that connection's first request arrived.
+    using Responder = std::function<std::optional<std::string>(int index, std::chrono::milliseconds sinceFirst)>;
+
+    explicit ScoreTestServer(Responder responder);
+    ~ScoreTestServer();
+    ScoreTestServer(const ScoreTestServer&) = delete;
+    ScoreTestServer& operator=(const ScoreTestServer&) = delete;
+
+    bool running() const { return port_ != 0; }
+    uint16_t port() const { return port_; }
+    // "127.0.0.1:PORT", for /score_server=.
+    std::string address() const;
+
+    // Every request received so far, whole, in arrival order.
+    std::vector<std::string> requests() const;
+    int connectionCount() const { return connections_.load(); }
+
+    // A clock of whole seconds that starts at `base` on each connection's first
+    // request and runs `rate` times as fast as real time, rounded to the
+    // nearest second: "[1000]", then "[1005]" five seconds later.
+    static Responder clock(int base, double rate = 1.0);
+    // The given bodies for requests 0, 1, ...; none for the rest.
+    static Responder bodies(std::vector<std::string> answers);
+    // Accepts and never answers.
+    static Responder silent();
+
+private:
+    void acceptLoop();
+    void serve(int fd);
+
+    Responder responder_;
+    int listenFd_ = -1;
+    uint16_t port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> connections_{0};
+    mutable std::mutex mutex_;
+    std::vector<std::string> requests_;
+    std::vector<std::thread> workers_;
+    std::thread acceptor_;
+};
+
+// A loopback port nothing listens on: a connection there is refused.
+uint16_t refusedPort();
+
+} // namespace testsupport
