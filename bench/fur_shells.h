@@ -16,11 +16,12 @@ inline float furShellLength(int32_t shell, int32_t shellCount, float maxFurLengt
     return layer * maxFurLength;
 }
 
-// textureCount x (shell / shellCount), truncated. Single precision puts
-// 70/100 and 90/100 just below 0.7 and 0.9, so shell 70 of 100 still draws
-// with texture 6 and shell 90 with texture 8.
+// textureCount x t, truncated, with t = shell / shellCount in single
+// precision. That puts 70/100 and 90/100 just below 0.7 and 0.9, so shell 70
+// of 100 still draws with texture 6 and shell 90 with texture 8. The product
+// is formed in double precision: a float product would round 6.9999999 up to 7.
 inline int32_t furShellTexture(int32_t shell, int32_t shellCount, int32_t textureCount)
 {
     const float t = float(shell) / float(shellCount);
-    return int32_t(float(textureCount) * t);
+    return int32_t(double(textureCount) * double(t));
 }

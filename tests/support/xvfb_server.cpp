@@ -25,7 +25,7 @@ XvfbServer::XvfbServer(int width, int height)
             dup2(devnull, STDOUT_FILENO);
             dup2(devnull, STDERR_FILENO);
         }
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
                "+extension", "GLX", "+extension", "RANDR", static_cast<char*>(nullptr));
         _exit(127);
     }
