@@ -118,7 +118,7 @@ ovRenderWindow* Orvane::createRenderWindow(void* window, int width, int height, 
         ovTraceMgr::getInstance()->logTrace(1, "createRenderWindow: context creation failed");
         return nullptr;
     }
-    auto renderWindow = std::make_unique<ovRenderWindow>(surface, std::move(context), width, height);
+    auto renderWindow = std::make_unique<ovRenderWindow>(surface, std::move(context), width, height, msaaSamples);
     ovRenderWindow* handle = renderWindow.get();
     std::lock_guard lock(state_->windowsMutex);
     state_->renderWindows.push_back(std::move(renderWindow));
@@ -158,8 +158,10 @@ void Orvane::displayCurrentRenderWindow()
         return;
     ++state_->presentedFrames;
     const std::string grabPath = ovTestHooks::grabPathForFrame(state_->presentedFrames);
-    if (!grabPath.empty())
+    if (!grabPath.empty()) {
+        state_->current->resolve();
         grabFrame(grabPath);
+    }
     state_->current->present();
 }
 

@@ -41,6 +41,7 @@ OV_RETURN_CODE ovRenderer::initRenderer()
     GLint samples = 0;
     gl_->glGetIntegerv(GL_SAMPLES, &samples);
     msaaSamples_ = samples;
+    ovTraceMgr::getInstance()->logTrace(4, "initRenderer: %d samples in effect", samples);
 
     // The default state every material and overlay pass starts from.
     gl_->glEnable(GL_DEPTH_TEST);
