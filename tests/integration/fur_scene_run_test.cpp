@@ -182,12 +182,13 @@ protected:
 
 TEST_F(FurSceneRun, BenchmarkFrameShowsFurOverlayAndGrowingProgressBar)
 {
-    const ChildResult run = runProgram(xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/max_time=4000"},
-                                       dir, {{"OV_TEST_GRAB", "2:" + dir + "/f2.png,7:" + dir + "/f7.png"}});
+    // A frame adds at most 2000 ms to the run, so 8000 ms always give frame 5.
+    const ChildResult run = runProgram(xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/max_time=8000"},
+                                       dir, {{"OV_TEST_GRAB", "2:" + dir + "/f2.png,5:" + dir + "/f5.png"}});
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_NE(readFile(dir + "/Tuftrun-Scores.txt").find("[Resolution=320x240]"), std::string::npos);
-    const QImage frame = load("f7.png");
+    const QImage frame = load("f5.png");
     ASSERT_EQ(frame.width(), W);
     ASSERT_EQ(frame.height(), H);
 
@@ -211,7 +212,7 @@ TEST_F(FurSceneRun, BenchmarkFrameShowsFurOverlayAndGrowingProgressBar)
     EXPECT_LT(difference(pixel(frame, 315, 110), strip), 5.0);
     EXPECT_LT(difference(pixel(frame, 315, 90), reference.at(315, 90)), 6.0); // above the strip
 
-    // The bar starts at the left edge and grows: more of it at frame 7 than at 2.
+    // The bar starts at the left edge and grows: more of it at frame 5 than at 2.
     const QImage early = load("f2.png");
     ASSERT_FALSE(early.isNull());
     auto barLength = [](const QImage& image) {
@@ -247,7 +248,7 @@ TEST_F(FurSceneRun, StabilityTestHasNoProgressBarAndShowsTheScreenshotKey)
 TEST_F(FurSceneRun, XtremeBurningBenchmarkAndStabilityTestPose)
 {
     const ChildResult bench =
-        runProgram(xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/max_time=1500", "/xtreme_burning"},
+        runProgram(xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/max_time=4000", "/xtreme_burning"},
                    dir, {{"OV_TEST_GRAB", "2:" + dir + "/x2.png"}});
     ASSERT_FALSE(bench.timedOut);
     EXPECT_EQ(bench.exitStatus, 0) << bench.err;
