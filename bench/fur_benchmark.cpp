@@ -58,6 +58,8 @@ void FurBenchmark::chooseRunConstants(bool xtremeBurning)
 int FurBenchmark::buildScene(void* window, int sceneWidth, int sceneHeight)
 {
     // 1-3: the render window and its renderer.
+    buildStart_ = std::chrono::steady_clock::now();
+    firstFrameLogged_ = false;
     width = sceneWidth;
     height = sceneHeight;
     ovTraceMgr::getInstance()->setTraceLevel(4);
@@ -192,6 +194,8 @@ int FurBenchmark::buildScene(void* window, int sceneWidth, int sceneHeight)
 
     firstFrame = 1;
     sceneBuilt = 1;
+    ovTraceMgr::getInstance()->logTrace(
+        4, "buildScene: %.1f ms", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - buildStart_).count());
     return 0;
 }
 
@@ -460,6 +464,12 @@ void FurBenchmark::renderFrame(float stepSeconds)
     drawOverlay(stepSeconds);
     scene->endFrame(1);
     Orvane::getInstance()->displayCurrentRenderWindow();
+    if (!firstFrameLogged_) {
+        firstFrameLogged_ = true;
+        ovTraceMgr::getInstance()->logTrace(
+            4, "first frame presented %.1f ms after the start of buildScene",
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - buildStart_).count());
+    }
 
     // 20
     if (screenshotRequested.load()) {

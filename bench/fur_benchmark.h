@@ -3,6 +3,7 @@
 #include "engine/ov_font.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -74,6 +75,10 @@ public:
     void chooseRunConstants(bool xtremeBurning);
 
 private:
+    // For the trace log: how long the build took and when the first frame showed.
+    std::chrono::steady_clock::time_point buildStart_{};
+    bool firstFrameLogged_ = false;
+
     void failBuild();
     void buildFurMaterial(Orvane_nsp::ovTexture* furColor);
     void buildInnerMaterial(Orvane_nsp::ovTexture* furColor);
