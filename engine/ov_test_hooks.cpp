@@ -37,12 +37,12 @@ std::vector<std::string> split(const std::string& text)
     return parts;
 }
 
-void parseFaults(Hooks& h, const std::string& spec) { h.faults = split(spec); }
+void parseFaults(Hooks& h, const std::string& list) { h.faults = split(list); }
 
-void parseGrabs(Hooks& h, const std::string& spec)
+void parseGrabs(Hooks& h, const std::string& list)
 {
     h.grabs.clear();
-    for (const std::string& part : split(spec)) {
+    for (const std::string& part : split(list)) {
         const size_t colon = part.find(':');
         if (colon == std::string::npos || colon == 0)
             continue;
@@ -92,20 +92,20 @@ std::string grabPathForFrame(unsigned frame)
     return {};
 }
 
-void setFaults(const std::string& spec)
+void setFaults(const std::string& list)
 {
     Hooks& h = hooks();
     std::lock_guard lock(h.mutex);
     loaded();
-    parseFaults(h, spec);
+    parseFaults(h, list);
 }
 
-void setGrabs(const std::string& spec)
+void setGrabs(const std::string& list)
 {
     Hooks& h = hooks();
     std::lock_guard lock(h.mutex);
     loaded();
-    parseGrabs(h, spec);
+    parseGrabs(h, list);
 }
 
 } // namespace Orvane_nsp::ovTestHooks

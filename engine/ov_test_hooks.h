@@ -21,8 +21,8 @@ bool fault(const char* kind, const char* name);
 // The file to write frame `frame` to, or empty.
 std::string grabPathForFrame(unsigned frame);
 
-// In-process tests set the specifications directly (before any engine use).
-void setFaults(const std::string& spec);
-void setGrabs(const std::string& spec);
+// In-process tests set the lists directly (before any engine use).
+void setFaults(const std::string& list);
+void setGrabs(const std::string& list);
 
 } // namespace Orvane_nsp::ovTestHooks

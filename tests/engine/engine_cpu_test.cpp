@@ -8,7 +8,7 @@
 
 using namespace Orvane_nsp;
 
-TEST(EngineEnums, OneTableTranslatesTheNumbersThePartsPass)
+TEST(EngineEnums, OneTableTranslatesTheNumbersCallersPass)
 {
     struct Case {
         ovEnumKind kind;
