@@ -5,9 +5,12 @@
 #include "app/run_settings.h"
 #include "bench/fur_benchmark.h"
 #include "engine/orvane.h"
+#include "engine/ov_test_hooks.h"
+#include "tests/support/child_process.h"
 #include "tests/support/xvfb_server.h"
 
 #include <QGuiApplication>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -87,4 +90,48 @@ TEST(FurSceneGl, ZeroHeightWindowAndFramesOutsideTheBuiltState)
     EXPECT_EQ(engine->getPresentedFrameCount(), 2u);
     bench.releaseRenderContext();
     engine->shutdown(bench.renderWindow);
+}
+
+TEST(FurSceneGl, ProgressBarGrowsByTheWidthOverTheTimeLimit)
+{
+    SceneHarness harness;
+    ASSERT_TRUE(harness.start(320, 240));
+    runSettings.max_time = 10000; // 32 pixels per second at 320 pixels
+    const std::string dir = testsupport::makeTempDir("tuftrun-bar");
+    ovTestHooks::setGrabs("3:" + dir + "/bar.png");
+    FurBenchmark bench;
+    ASSERT_EQ(bench.buildScene(harness.surface.get(), 320, 240), 0);
+    ASSERT_NE(bench.progressBar, nullptr);
+    // Overlay coordinates: the bar starts one pixel wide at the left edge.
+    EXPECT_FLOAT_EQ(bench.progressBar->getVertexPosition(1).x - bench.progressBar->getVertexPosition(0).x, 1.0f);
+
+    for (float step : {2.0f, 2.0f, 2.2f})
+        bench.renderFrame(step);
+    // 6.2 s of 10 s: the right-hand corners (relative to the bar's centre)
+    // moved 198.4 pixels, the left-hand ones stayed.
+    EXPECT_FLOAT_EQ(bench.progressBar->getVertexPosition(0).x, -0.5f);
+    EXPECT_FLOAT_EQ(bench.progressBar->getVertexPosition(2).x, -0.5f);
+    EXPECT_NEAR(bench.progressBar->getVertexPosition(1).x, 0.5f + 198.4f, 1e-2f);
+    EXPECT_NEAR(bench.progressBar->getVertexPosition(3).x, 0.5f + 198.4f, 1e-2f);
+    EXPECT_FLOAT_EQ(bench.progressBar->getTripod()->getPosition().x, 1.0f - 160.0f);
+
+    // In the frame: bar up to about x = 199.9 from the left, the strip after it.
+    QImage frame(QString::fromStdString(dir + "/bar.png"));
+    ASSERT_FALSE(frame.isNull());
+    auto isBar = [&](int x, int y) {
+        const QRgb p = frame.pixel(x, y);
+        return qGreen(p) <= 26 && qRed(p) >= 48;
+    };
+    auto isStrip = [&](int x, int y) {
+        const QRgb p = frame.pixel(x, y);
+        return qGreen(p) >= 37 && qRed(p) >= 57;
+    };
+    for (int x : {2, 150, 190, 197})
+        EXPECT_TRUE(isBar(x, 116)) << x;
+    for (int x : {203, 250, 318})
+        EXPECT_TRUE(isStrip(x, 116)) << x;
+    EXPECT_FALSE(isBar(150, 125)); // the bar is 14 pixels tall around y = 110
+    bench.releaseScene();
+    bench.releaseRenderContext();
+    Orvane::getInstance()->shutdown(bench.renderWindow);
 }

@@ -212,15 +212,13 @@ TEST_F(FurSceneRun, BenchmarkFrameShowsFurOverlayAndGrowingProgressBar)
     EXPECT_LT(difference(pixel(frame, 315, 110), strip), 5.0);
     EXPECT_LT(difference(pixel(frame, 315, 90), reference.at(315, 90)), 6.0); // above the strip
 
-    // The bar starts at the left edge and grows: more of it at frame 5 than at 2.
-    const QImage early = load("f2.png");
-    ASSERT_FALSE(early.isNull());
-    auto barLength = [](const QImage& image) {
-        // Left of the logo, and right of the logo and the percentage text.
-        return countPixels(image, 0, 110, 6, 111, isBar) + countPixels(image, 140, 110, W, 111, isBar);
-    };
-    EXPECT_GE(barLength(early), 1);
-    EXPECT_GT(barLength(frame), barLength(early));
+    // The bar starts at the left edge, in both frames (its growth is measured
+    // exactly in-process, where the frame times are known).
+    for (const QImage& image : {load("f2.png"), frame}) {
+        ASSERT_FALSE(image.isNull());
+        EXPECT_GE(countPixels(image, 0, 110, 6, 111, isBar), 1);
+        EXPECT_EQ(countPixels(image, 0, 124, 6, 125, isBar), 0); // below the bar
+    }
 }
 
 TEST_F(FurSceneRun, StabilityTestHasNoProgressBarAndShowsTheScreenshotKey)
