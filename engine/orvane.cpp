@@ -1,10 +1,13 @@
 #include "engine/orvane.h"
 
 #include "engine/ov_system_sources.h"
+#include "engine/ov_test_hooks.h"
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions_2_0>
 
 #include <algorithm>
 #include <mutex>
@@ -21,6 +24,7 @@ struct Orvane::State {
     std::vector<std::unique_ptr<ovRenderWindow>> renderWindows;
     // Written and read by the thread that renders.
     ovRenderWindow* current = nullptr;
+    unsigned presentedFrames = 0;
 };
 
 Orvane* Orvane::getInstance()
@@ -97,6 +101,13 @@ void Orvane::shutdown(ovRenderWindow* renderWindow)
 {
     if (renderWindow)
         destroyRenderWindow(renderWindow);
+    // What the rendering thread did not free goes with its context; only the
+    // objects themselves are left to delete here.
+    ovSceneMgr::getInstance()->clear();
+    ovNodePool::getInstance()->clear();
+    ovMaterialMgr::getInstance()->clear();
+    ovTextureMgr::getInstance()->clear();
+    ovGPUShaderMgr::getInstance()->clear();
     {
         std::lock_guard lock(state_->windowsMutex);
         for (auto& owned : state_->renderWindows)
@@ -136,7 +147,7 @@ ovRenderWindow* Orvane::createRenderWindow(void* window, int width, int height, 
         ovTraceMgr::getInstance()->logTrace(1, "createRenderWindow: context creation failed");
         return nullptr;
     }
-    auto renderWindow = std::make_unique<ovRenderWindow>(surface, std::move(context), width, height);
+    auto renderWindow = std::make_unique<ovRenderWindow>(surface, std::move(context), width, height, msaaSamples);
     ovRenderWindow* handle = renderWindow.get();
     std::lock_guard lock(state_->windowsMutex);
     state_->renderWindows.push_back(std::move(renderWindow));
@@ -148,6 +159,8 @@ OV_RETURN_CODE Orvane::setCurrentRenderWindow(ovRenderWindow* renderWindow)
     if (!renderWindow || !renderWindow->makeCurrent())
         return OV_FAILURE;
     state_->current = renderWindow;
+    if (state_->renderer)
+        state_->renderer->setTargetSize(renderWindow->width(), renderWindow->height());
     return OV_SUCCESS;
 }
 
@@ -157,6 +170,8 @@ void Orvane::destroyRenderWindow(ovRenderWindow* renderWindow)
 {
     if (!renderWindow)
         return;
+    if (renderWindow->context() && ovContextIsCurrent(renderWindow->context()))
+        releaseGpuObjects();
     if (state_->current == renderWindow)
         state_->current = nullptr;
     std::lock_guard lock(state_->windowsMutex);
@@ -168,15 +183,66 @@ void Orvane::destroyRenderWindow(ovRenderWindow* renderWindow)
 
 void Orvane::displayCurrentRenderWindow()
 {
-    if (state_->current)
-        state_->current->present();
+    if (!state_->current)
+        return;
+    ++state_->presentedFrames;
+    const std::string grabPath = ovTestHooks::grabPathForFrame(state_->presentedFrames);
+    if (!grabPath.empty()) {
+        state_->current->resolve();
+        grabFrame(grabPath);
+    }
+    state_->current->present();
+}
+
+unsigned Orvane::getPresentedFrameCount() const { return state_->presentedFrames; }
+
+void Orvane::grabFrame(const std::string& path)
+{
+    ovRenderer* renderer = state_->renderer.get();
+    QOpenGLFunctions_2_0* gl = renderer ? renderer->gl() : nullptr;
+    const int width = state_->current->width(), height = state_->current->height();
+    if (!gl || width <= 0 || height <= 0)
+        return;
+    QImage image(width, height, QImage::Format_RGBA8888);
+    gl->glReadBuffer(GL_BACK);
+    gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl->glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
+    // OpenGL's rows start at the bottom.
+    image.mirrored(false, true).convertToFormat(QImage::Format_RGB32).save(QString::fromStdString(path), "PNG");
+}
+
+void Orvane::releaseGpuObjects()
+{
+    ovNodePool::getInstance()->releaseGpuResources();
+    ovTextureMgr::getInstance()->releaseGpuResources();
+    ovGPUShaderMgr::getInstance()->releaseGpuResources();
 }
 
 void Orvane::releaseCurrentRenderWindow()
 {
-    if (state_->current)
+    if (state_->current) {
+        if (ovContextIsCurrent(state_->current->context()))
+            releaseGpuObjects();
         state_->current->releaseFromThread();
+    }
     state_->current = nullptr;
+    if (state_->renderer)
+        state_->renderer->detachContext();
+}
+
+ovMesh* Orvane::createMesh(const char* name)
+{
+    return ovNodePool::getInstance()->adopt(std::make_unique<ovMesh>(name ? name : ""));
+}
+
+ovBkgImage* Orvane::createBkgImage(const char* name)
+{
+    return ovNodePool::getInstance()->adopt(std::make_unique<ovBkgImage>(name ? name : ""));
+}
+
+ovQuad* Orvane::createHud(const char* name)
+{
+    return ovNodePool::getInstance()->adopt(std::make_unique<ovQuad>(name ? name : ""));
 }
 
 } // namespace Orvane_nsp

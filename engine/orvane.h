@@ -1,12 +1,24 @@
 #pragma once
+#include "engine/ov_camera.h"
+#include "engine/ov_enums.h"
+#include "engine/ov_font.h"
+#include "engine/ov_gpu_shader.h"
 #include "engine/ov_hardware_caps.h"
+#include "engine/ov_light.h"
+#include "engine/ov_material.h"
+#include "engine/ov_math.h"
+#include "engine/ov_mesh.h"
+#include "engine/ov_quad.h"
 #include "engine/ov_render_window.h"
 #include "engine/ov_renderer.h"
+#include "engine/ov_scene.h"
+#include "engine/ov_texture.h"
 #include "engine/ov_trace_mgr.h"
 #include "engine/ov_types.h"
 #include "engine/ov_window_surface.h"
 
 #include <memory>
+#include <string>
 
 class QOffscreenSurface;
 
@@ -42,10 +54,21 @@ public:
     void releaseCurrentRenderWindow();
     void killDummyRenderWindow();
 
+    // Scene objects; the engine keeps them until their scene is destroyed.
+    ovMesh* createMesh(const char* name);
+    ovBkgImage* createBkgImage(const char* name);
+    ovQuad* createHud(const char* name);
+    // Frames presented since start-up.
+    unsigned getPresentedFrameCount() const;
+
     ~Orvane();
 
 private:
     Orvane();
+    // Frees every OpenGL object of the managers while the context that made
+    // them is still current on the calling thread.
+    void releaseGpuObjects();
+    void grabFrame(const std::string& path);
     struct State;
     std::unique_ptr<State> state_;
 };

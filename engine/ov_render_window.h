@@ -9,15 +9,27 @@ class ovWindowSurface;
 
 // An OpenGL context bound to one window surface. It belongs to the thread that
 // created it until handed over with releaseFromThread().
+//
+// When the window system gives the window fewer samples than asked for (X
+// servers with software rendering give none), the frame is drawn into a
+// multisampled framebuffer object of the window's size instead and resolved
+// into the window's back buffer before it is shown, so the count asked for is
+// the count in effect wherever OpenGL can multisample at all.
 class ovRenderWindow {
 public:
-    ovRenderWindow(ovWindowSurface* surface, std::unique_ptr<QOpenGLContext> context, int width, int height);
+    ovRenderWindow(ovWindowSurface* surface, std::unique_ptr<QOpenGLContext> context, int width, int height,
+                   int msaaSamples = 0);
     ~ovRenderWindow();
     ovRenderWindow(const ovRenderWindow&) = delete;
     ovRenderWindow& operator=(const ovRenderWindow&) = delete;
 
     bool makeCurrent();
+    // Copies a multisampled frame into the window's back buffer (nothing to
+    // do without one); afterwards the back buffer holds the finished frame.
+    void resolve();
     void present();
+    // Frees the multisampled target while the context is current.
+    void releaseGpu();
     // Called by the thread that renders, when it is done: the context stops
     // being current there and moves to the GUI thread, which destroys it.
     void releaseFromThread();
@@ -32,6 +44,11 @@ private:
     std::unique_ptr<QOpenGLContext> context_;
     int width_;
     int height_;
+    int requestedSamples_;
+    unsigned sampleFramebuffer_ = 0;
+    unsigned sampleRenderbuffers_[2] = {0, 0};
+    bool sampleTargetTried_ = false;
+    void makeSampleTarget();
 };
 
 } // namespace Orvane_nsp

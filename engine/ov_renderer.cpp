@@ -1,15 +1,25 @@
 #include "engine/ov_renderer.h"
 
+#include "engine/ov_font.h"
 #include "engine/ov_gl_check.h"
+#include "engine/ov_mesh_data.h"
 #include "engine/ov_trace_mgr.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions_2_0>
 #include <QOpenGLVersionFunctionsFactory>
 
+#include <algorithm>
+#include <cstddef>
+
 namespace Orvane_nsp {
 
 ovRenderer* ovRenderer::m_pInstance = nullptr;
+
+bool ovContextIsCurrent(const QOpenGLContext* context)
+{
+    return context && QOpenGLContext::currentContext() == context;
+}
 
 ovRenderer::ovRenderer() = default;
 ovRenderer::~ovRenderer() = default;
@@ -19,6 +29,7 @@ OV_RETURN_CODE ovRenderer::initRenderer()
     QOpenGLContext* context = QOpenGLContext::currentContext();
     if (!context)
         return OV_FAILURE;
+    context_ = context;
     gl_ = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_2_0>(context);
     if (!caps_)
         caps_ = std::make_unique<ovHardwareCaps>();
@@ -30,10 +41,27 @@ OV_RETURN_CODE ovRenderer::initRenderer()
     GLint samples = 0;
     gl_->glGetIntegerv(GL_SAMPLES, &samples);
     msaaSamples_ = samples;
+    ovTraceMgr::getInstance()->logTrace(4, "initRenderer: %d samples in effect", samples);
+
+    // The default state every material and overlay pass starts from.
     gl_->glEnable(GL_DEPTH_TEST);
     gl_->glDepthFunc(GL_LEQUAL);
+    gl_->glDepthMask(GL_TRUE);
+    gl_->glCullFace(GL_BACK);
+    gl_->glFrontFace(GL_CCW);
+    gl_->glAlphaFunc(GL_GREATER, 0.0f);
+    gl_->glBlendColor(0.0f, 0.0f, 0.0f, overlayOpacity);
+    gl_->glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+    gl_->glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    gl_->glEnable(GL_NORMALIZE);
     OV_CHECK_GL(gl_);
     return OV_SUCCESS;
+}
+
+void ovRenderer::detachContext()
+{
+    gl_ = nullptr;
+    context_ = nullptr;
 }
 
 void ovRenderer::setClearColor(float red, float green, float blue, float alpha)
@@ -48,7 +76,9 @@ void ovRenderer::beginFrame(int)
 {
     if (!gl_)
         return;
+    // Clearing obeys the write masks: open them first.
     gl_->glDepthMask(GL_TRUE);
+    gl_->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl_->glClearColor(clearColor_[0], clearColor_[1], clearColor_[2], clearColor_[3]);
 }
 
@@ -60,28 +90,307 @@ void ovRenderer::clearBuffers()
     OV_CHECK_GL(gl_);
 }
 
-namespace {
-// The renderer states callers switch by number.
-GLenum glStateFor(int state)
+void ovRenderer::setState(int state, bool on)
 {
-    switch (state) {
-    case 1: return GL_CULL_FACE;
-    case 40: return GL_MULTISAMPLE;
-    default: return 0;
-    }
-}
-} // namespace
-
-void ovRenderer::enableState(int state)
-{
-    if (GLenum cap = glStateFor(state); gl_ && cap)
+    unsigned cap = 0;
+    if (!gl_ || !ovToGl(ovEnumKind::RendererState, state, &cap))
+        return;
+    if (state == OV_STATE_CULL_FACE)
+        cullFace_ = on;
+    if (state == OV_STATE_DEPTH_WRITE)
+        gl_->glDepthMask(on ? GL_TRUE : GL_FALSE);
+    else if (on)
         gl_->glEnable(cap);
+    else
+        gl_->glDisable(cap);
 }
 
-void ovRenderer::disableState(int state)
+void ovRenderer::enableState(int state) { setState(state, true); }
+void ovRenderer::disableState(int state) { setState(state, false); }
+
+void ovRenderer::setActiveTextureUnit(int unit)
 {
-    if (GLenum cap = glStateFor(state); gl_ && cap)
-        gl_->glDisable(cap);
+    if (gl_ && unit >= 0 && unit < 8)
+        gl_->glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+}
+
+void ovRenderer::bindVertexData(ovMeshData* data)
+{
+    if (!gl_ || !data || data->vertices().empty())
+        return;
+    const char* base = nullptr;
+    if (data->usesGpuBuffers() && data->prepareVertexBuffer()) {
+        base = nullptr; // offsets into the bound buffer
+    } else {
+        gl_->glBindBuffer(GL_ARRAY_BUFFER, 0);
+        base = reinterpret_cast<const char*>(data->vertices().data());
+    }
+    const GLsizei stride = sizeof(ovVertex);
+    const int attribs = data->renderAttribs();
+    gl_->glEnableClientState(GL_VERTEX_ARRAY);
+    gl_->glVertexPointer(3, GL_FLOAT, stride, base + offsetof(ovVertex, position));
+    if (attribs & OV_ATTRIB_NORMAL) {
+        gl_->glEnableClientState(GL_NORMAL_ARRAY);
+        gl_->glNormalPointer(GL_FLOAT, stride, base + offsetof(ovVertex, normal));
+    } else {
+        gl_->glDisableClientState(GL_NORMAL_ARRAY);
+    }
+    gl_->glClientActiveTexture(GL_TEXTURE0);
+    if (attribs & OV_ATTRIB_TEXCOORD0) {
+        gl_->glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        gl_->glTexCoordPointer(2, GL_FLOAT, stride, base + offsetof(ovVertex, texCoord));
+    } else {
+        gl_->glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    if (attribs & OV_ATTRIB_COLOR) {
+        gl_->glEnableClientState(GL_COLOR_ARRAY);
+        gl_->glColorPointer(4, GL_UNSIGNED_BYTE, stride, base + offsetof(ovVertex, color));
+    } else {
+        gl_->glDisableClientState(GL_COLOR_ARRAY);
+        const uint8_t* color = data->vertices().front().color;
+        gl_->glColor4ub(color[0], color[1], color[2], color[3]);
+    }
+    OV_CHECK_GL(gl_);
+}
+
+void ovRenderer::bindIndexData(ovMeshData* data)
+{
+    indexBase_ = nullptr;
+    if (!gl_ || !data)
+        return;
+    if (data->usesGpuBuffers() && data->prepareIndexBuffer())
+        return;
+    gl_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    indexBase_ = data->indices().data();
+}
+
+void ovRenderer::drawMeshData(ovMeshData* data)
+{
+    if (data)
+        drawMeshDataRange(data, 0, int(data->indices().size()));
+}
+
+void ovRenderer::drawMeshDataRange(ovMeshData* data, int firstIndex, int indexCount)
+{
+    if (!gl_ || !data || indexCount <= 0 || firstIndex < 0 || size_t(firstIndex + indexCount) > data->indices().size())
+        return;
+    const char* base = static_cast<const char*>(indexBase_);
+    gl_->glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, base + size_t(firstIndex) * sizeof(uint32_t));
+    OV_CHECK_GL(gl_);
+}
+
+void ovRenderer::unbindIndexData(ovMeshData*)
+{
+    if (gl_)
+        gl_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    indexBase_ = nullptr;
+}
+
+void ovRenderer::unbindVertexData(ovMeshData*)
+{
+    if (!gl_)
+        return;
+    gl_->glDisableClientState(GL_VERTEX_ARRAY);
+    gl_->glDisableClientState(GL_NORMAL_ARRAY);
+    gl_->glDisableClientState(GL_COLOR_ARRAY);
+    gl_->glClientActiveTexture(GL_TEXTURE0);
+    gl_->glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    gl_->glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void ovRenderer::setTargetSize(int width, int height)
+{
+    targetWidth_ = width;
+    targetHeight_ = height;
+}
+
+void ovRenderer::setViewport(int x, int y, int width, int height)
+{
+    viewport_[0] = x;
+    viewport_[1] = y;
+    viewport_[2] = std::max(0, width);
+    viewport_[3] = std::max(0, height);
+    if (gl_)
+        gl_->glViewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
+}
+
+void ovRenderer::setProjectionMatrix(const ovMatrix4& projection)
+{
+    projection_ = projection;
+    if (!gl_)
+        return;
+    gl_->glMatrixMode(GL_PROJECTION);
+    gl_->glLoadMatrixf(projection_.m);
+    gl_->glMatrixMode(GL_MODELVIEW);
+}
+
+void ovRenderer::setViewMatrix(const ovMatrix4& view)
+{
+    view_ = view;
+    if (!gl_)
+        return;
+    gl_->glMatrixMode(GL_MODELVIEW);
+    gl_->glLoadMatrixf(view_.m);
+}
+
+void ovRenderer::loadModelMatrix(const ovMatrix4& model)
+{
+    if (!gl_)
+        return;
+    const ovMatrix4 modelView = view_ * model;
+    gl_->glMatrixMode(GL_MODELVIEW);
+    gl_->glLoadMatrixf(modelView.m);
+}
+
+void ovRenderer::restoreSceneTransforms()
+{
+    gl_->glMatrixMode(GL_PROJECTION);
+    gl_->glLoadMatrixf(projection_.m);
+    gl_->glMatrixMode(GL_MODELVIEW);
+    gl_->glLoadMatrixf(view_.m);
+}
+
+void ovRenderer::beginOverlay()
+{
+    if (!gl_)
+        return;
+    const float halfWidth = float(std::max(1, targetWidth_)) * 0.5f;
+    const float halfHeight = float(std::max(1, targetHeight_)) * 0.5f;
+    const ovMatrix4 overlay = ovMatrix4::ortho(-halfWidth, halfWidth, -halfHeight, halfHeight, -1.0f, 1.0f);
+    gl_->glMatrixMode(GL_PROJECTION);
+    gl_->glLoadMatrixf(overlay.m);
+    gl_->glMatrixMode(GL_MODELVIEW);
+    gl_->glLoadIdentity();
+    gl_->glDisable(GL_DEPTH_TEST);
+}
+
+void ovRenderer::endOverlay()
+{
+    if (!gl_)
+        return;
+    gl_->glEnable(GL_DEPTH_TEST);
+    restoreSceneTransforms();
+}
+
+void ovRenderer::createFont(ovFont* font)
+{
+    if (!font)
+        return;
+    auto atlas = std::make_unique<ovGlyphAtlas>(font->faceName, font->height);
+    ovTraceMgr::getInstance()->logTrace(4, "createFont: \"%s\" %d px -> %s", font->faceName, font->height,
+                                        atlas->resolvedFamily());
+    atlas->texture();
+    font->setAtlas(std::move(atlas));
+}
+
+void ovRenderer::releaseFont(ovFont* font)
+{
+    if (!font)
+        return;
+    if (ovGlyphAtlas* atlas = font->atlas())
+        atlas->releaseGpu();
+    font->setAtlas(nullptr);
+}
+
+void ovRenderer::beginText(int)
+{
+    if (!gl_)
+        return;
+    const float width = float(std::max(1, targetWidth_));
+    const float height = float(std::max(1, targetHeight_));
+    const ovMatrix4 pixels = ovMatrix4::ortho(0.0f, width, height, 0.0f, -1.0f, 1.0f);
+    gl_->glUseProgram(0);
+    gl_->glMatrixMode(GL_PROJECTION);
+    gl_->glLoadMatrixf(pixels.m);
+    gl_->glMatrixMode(GL_MODELVIEW);
+    gl_->glLoadIdentity();
+    gl_->glDisable(GL_DEPTH_TEST);
+    gl_->glDepthMask(GL_FALSE);
+    gl_->glDisable(GL_LIGHTING);
+    gl_->glDisable(GL_ALPHA_TEST);
+    gl_->glDisable(GL_CULL_FACE);
+    gl_->glEnable(GL_BLEND);
+    gl_->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    gl_->glActiveTexture(GL_TEXTURE1);
+    gl_->glDisable(GL_TEXTURE_2D);
+    gl_->glActiveTexture(GL_TEXTURE0);
+    gl_->glEnable(GL_TEXTURE_2D);
+    gl_->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gl_->glDisableClientState(GL_NORMAL_ARRAY);
+    gl_->glDisableClientState(GL_COLOR_ARRAY);
+    gl_->glEnableClientState(GL_VERTEX_ARRAY);
+    gl_->glClientActiveTexture(GL_TEXTURE0);
+    gl_->glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    gl_->glVertexPointer(2, GL_FLOAT, 4 * sizeof(float), textVertices_);
+    gl_->glTexCoordPointer(2, GL_FLOAT, 4 * sizeof(float), textVertices_ + 2);
+}
+
+void ovRenderer::drawText(ovFont* font)
+{
+    ovGlyphAtlas* atlas = font ? font->atlas() : nullptr;
+    if (!gl_ || !atlas)
+        return;
+    const unsigned texture = atlas->texture();
+    if (!texture)
+        return;
+    gl_->glBindTexture(GL_TEXTURE_2D, texture);
+
+    const float sScale = 1.0f / float(atlas->atlasWidth());
+    const float tScale = 1.0f / float(atlas->atlasHeight());
+    const float cellWidth = float(atlas->cellWidth());
+    const float cellHeight = float(atlas->cellHeight());
+    int quads = 0;
+    float penX = float(font->x);
+    float penY = float(font->y);
+    for (const char* c = font->getText(); *c && quads < maxTextQuads; ++c) {
+        const auto byte = static_cast<uint8_t>(*c);
+        if (byte == '\n') {
+            penX = float(font->x);
+            penY += cellHeight;
+            continue;
+        }
+        if (byte < ovGlyphAtlas::firstChar)
+            continue;
+        const int cell = byte - ovGlyphAtlas::firstChar;
+        const float s0 = float((cell % ovGlyphAtlas::columns) * atlas->cellWidth()) * sScale;
+        const float t0 = float((cell / ovGlyphAtlas::columns) * atlas->cellHeight()) * tScale;
+        const float s1 = s0 + cellWidth * sScale;
+        const float t1 = t0 + cellHeight * tScale;
+        float* v = textVertices_ + quads * 16;
+        const float x0 = penX, y0 = penY, x1 = penX + cellWidth, y1 = penY + cellHeight;
+        const float quad[16] = {x0, y0, s0, t0, x1, y0, s1, t0, x1, y1, s1, t1, x0, y1, s0, t1};
+        std::copy(quad, quad + 16, v);
+        penX += float(atlas->advance(byte));
+        ++quads;
+    }
+    if (quads == 0)
+        return;
+    if (font->style == 1) {
+        gl_->glColor4f(0.0f, 0.0f, 0.0f, 0.8f);
+        gl_->glTranslatef(1.0f, 1.0f, 0.0f);
+        gl_->glDrawArrays(GL_QUADS, 0, quads * 4);
+        gl_->glLoadIdentity();
+    }
+    gl_->glColor4f(font->red, font->green, font->blue, 1.0f);
+    gl_->glDrawArrays(GL_QUADS, 0, quads * 4);
+    OV_CHECK_GL(gl_);
+}
+
+void ovRenderer::endText(int)
+{
+    if (!gl_)
+        return;
+    gl_->glDisableClientState(GL_VERTEX_ARRAY);
+    gl_->glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    gl_->glBindTexture(GL_TEXTURE_2D, 0);
+    gl_->glDisable(GL_TEXTURE_2D);
+    gl_->glDisable(GL_BLEND);
+    gl_->glDepthMask(GL_TRUE);
+    gl_->glEnable(GL_DEPTH_TEST);
+    if (cullFace_)
+        gl_->glEnable(GL_CULL_FACE);
+    gl_->glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    restoreSceneTransforms();
 }
 
 } // namespace Orvane_nsp

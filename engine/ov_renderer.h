@@ -1,12 +1,24 @@
 #pragma once
+#include "engine/ov_enums.h"
 #include "engine/ov_hardware_caps.h"
+#include "engine/ov_math.h"
 #include "engine/ov_types.h"
 
+#include <cstdint>
 #include <memory>
 
+class QOpenGLContext;
 class QOpenGLFunctions_2_0;
 
 namespace Orvane_nsp {
+
+class ovFont;
+class ovMeshData;
+class ovGlyphAtlas;
+
+// True when the calling thread has `context` current, so that names made in
+// it may be deleted now. Without it the names go with the context.
+bool ovContextIsCurrent(const QOpenGLContext* context);
 
 // The OpenGL renderer. There is one, created by Orvane::startup; every drawing
 // call runs on the thread whose context is current.
@@ -29,18 +41,75 @@ public:
     void beginFrame(int flags);
     void clearBuffers();
     void setClearColor(float red, float green, float blue, float alpha);
+    // Renderer-wide states (OV_RENDERER_STATE numbers, see ov_enums.h).
     void enableState(int state);
     void disableState(int state);
+    void setState(int state, bool on);
+
+    // Geometry: a mesh's vertex and index data made current once, drawn any
+    // number of times. Buffer objects are filled at the first bind.
+    void bindVertexData(ovMeshData* data);
+    void bindIndexData(ovMeshData* data);
+    void drawMeshData(ovMeshData* data);
+    void drawMeshDataRange(ovMeshData* data, int firstIndex, int indexCount);
+    void unbindIndexData(ovMeshData* data);
+    void unbindVertexData(ovMeshData* data);
+    void setActiveTextureUnit(int unit);
+
+    // Overlay text: glyph textures made from the machine's fonts.
+    void createFont(ovFont* font);
+    void releaseFont(ovFont* font);
+    void beginText(int flags);
+    void drawText(ovFont* font);
+    void endText(int flags);
+
+    // Transforms. The camera sets projection and view; objects load their
+    // model transform on top of the view.
+    void setViewport(int x, int y, int width, int height);
+    void setProjectionMatrix(const ovMatrix4& projection);
+    void setViewMatrix(const ovMatrix4& view);
+    const ovMatrix4& getViewMatrix() const { return view_; }
+    const ovMatrix4& getProjectionMatrix() const { return projection_; }
+    void loadModelMatrix(const ovMatrix4& model);
+    // Overlay coordinates: pixels from the window centre, y upwards.
+    void beginOverlay();
+    void endOverlay();
+
+    // The size of the current render window.
+    void setTargetSize(int width, int height);
+    int targetWidth() const { return targetWidth_; }
+    int targetHeight() const { return targetHeight_; }
+
+    // Opacity of overlay quads that blend by the constant alpha (factors 8, 9).
+    static constexpr float overlayOpacity = 0.75f;
 
     // For the engine: replaces the hardware answers (none to drop them).
     void setHardwareCaps(std::unique_ptr<ovHardwareCaps> caps) { caps_ = std::move(caps); }
     QOpenGLFunctions_2_0* gl() const { return gl_; }
+    QOpenGLContext* context() const { return context_; }
+    // The context goes to another thread: forget its entry points.
+    void detachContext();
 
 private:
+    void restoreSceneTransforms();
+
     std::unique_ptr<ovHardwareCaps> caps_;
     QOpenGLFunctions_2_0* gl_ = nullptr;
+    QOpenGLContext* context_ = nullptr;
     int msaaSamples_ = 0;
     float clearColor_[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    ovMatrix4 projection_;
+    ovMatrix4 view_;
+    int targetWidth_ = 0;
+    int targetHeight_ = 0;
+    int viewport_[4] = {0, 0, 0, 0};
+    bool cullFace_ = false; // renderer-wide, restored after text
+    const void* indexBase_ = nullptr;
+
+    // Text: one glyph quad is four vertices of x, y, s, t; filled per text,
+    // never reallocated.
+    static constexpr int maxTextQuads = 1024;
+    float textVertices_[maxTextQuads * 16] = {};
 };
 
 } // namespace Orvane_nsp

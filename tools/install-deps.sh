@@ -16,6 +16,8 @@ packages=(
   xvfb xauth xdotool x11-xserver-utils mesa-utils
   # a font with CJK glyphs for the dialogs' languages
   fonts-wqy-microhei
+  # the sans face of the benchmark's overlay text (and of the logo picture's name)
+  fonts-dejavu-core
 )
 
 missing=()

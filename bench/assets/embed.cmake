@@ -1,0 +1,21 @@
+# Writes a C++ source with the bytes of each asset file, followed by a zero
+# byte (so that the shader texts are zero-terminated).
+# Arguments: -DOUTPUT=file.cpp -DASSETS="symbol=path;symbol=path;..."
+set(source "// Generated from bench/assets/ at build time. Do not edit.\n#include \"bench/assets/embedded_assets.h\"\n\nnamespace assets {\nnamespace {\n")
+set(definitions "")
+foreach(entry IN LISTS ASSETS)
+  string(REPLACE "=" ";" parts "${entry}")
+  list(GET parts 0 symbol)
+  list(GET parts 1 path)
+  file(READ "${path}" hex HEX)
+  string(LENGTH "${hex}" hexLength)
+  math(EXPR size "${hexLength} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "((0x..,){24})" "\\1\n" bytes "${bytes}")
+  string(APPEND source "const unsigned char ${symbol}Bytes[] = {\n${bytes}0x00};\n")
+  string(APPEND definitions "const EmbeddedAsset ${symbol}{${symbol}Bytes, ${size}};\n")
+endforeach()
+string(APPEND source "} // namespace\n\n${definitions}} // namespace assets\n")
+file(WRITE "${OUTPUT}.tmp" "${source}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.tmp")

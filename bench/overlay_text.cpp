@@ -1,0 +1,87 @@
+#include "bench/overlay_text.h"
+
+#include "app/version.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+void setLine(OverlayLine& line, int32_t x, int32_t y)
+{
+    line.x = x;
+    line.y = y;
+    line.setsColour = false;
+    line.red = line.green = line.blue = 0.0f;
+}
+
+void setColour(OverlayLine& line, float red, float green, float blue)
+{
+    line.setsColour = true;
+    line.red = red;
+    line.green = green;
+    line.blue = blue;
+}
+
+} // namespace
+
+void overlayHeadLines(const OverlayInputs& in, OverlayLine (&lines)[overlayHeadLineCount])
+{
+    const RunStats& s = in.stats;
+    setLine(lines[0], 10, 10);
+    setColour(lines[0], 1.0f, 1.0f, 0.0f);
+    std::snprintf(lines[0].text, sizeof lines[0].text, "Orvane %s - FPS=%d", productName, s.current_fps.load());
+
+    setLine(lines[1], 10, 30);
+    setColour(lines[1], 1.0f, 1.0f, 1.0f);
+    std::snprintf(lines[1].text, sizeof lines[1].text, "FPS: Min=%d - Avg=%d - Max=%d", s.fps_min.load(),
+                  s.fps_avg.load(), s.fps_max.load());
+
+    setLine(lines[2], 10, 50);
+    std::snprintf(lines[2].text, sizeof lines[2].text,
+                  in.settings.run_mode == 1 ? "Run Mode: Benchmarking - MSAA=%dX - Frames=%lu - Time=%lu sec"
+                                            : "Run Mode: Stability Test - MSAA=%dX - Frames=%lu - Time=%lu sec",
+                  in.msaaSamples, static_cast<unsigned long>(s.frames.load()),
+                  static_cast<unsigned long>(s.elapsed_ms.load() / 1000u));
+
+    setLine(lines[3], 10, 70);
+    std::snprintf(lines[3].text, sizeof lines[3].text, "Renderer: %s", in.renderer ? in.renderer : "");
+}
+
+void overlayLastLine(const OverlayInputs& in, OverlayLine& line)
+{
+    if (in.settings.run_mode == 1) {
+        setLine(line, in.width / 2 - 100, 100);
+        std::snprintf(line.text, sizeof line.text, "%d percent", progressPercent(in.settings, in.stats));
+    } else {
+        setLine(line, 10, 90);
+        setColour(line, 0.7f, 0.7f, 0.7f);
+        std::snprintf(line.text, sizeof line.text, "Screenshot: F9");
+    }
+}
+
+int32_t progressPercent(const RunSettings& settings, const RunStats& stats)
+{
+    const bool timeBased = settings.time_based == 1;
+    const uint32_t done = timeBased ? stats.elapsed_ms.load() : stats.frames.load();
+    const uint32_t limit = uint32_t(timeBased ? settings.max_time : settings.max_frames);
+    if (limit == 0)
+        return 100;
+    const double percent = double(done) / double(limit) * 100.0;
+    return percent >= double(INT32_MAX) ? INT32_MAX : int32_t(percent);
+}
+
+float progressBarGrowth(int32_t width, const RunSettings& settings, float step)
+{
+    if (settings.time_based == 1) {
+        const uint32_t limit = uint32_t(settings.max_time);
+        if (limit == 0)
+            return float(width);
+        const float pixelsPerSecond = float(double(width) / (double(limit) * 0.001));
+        return pixelsPerSecond * step;
+    }
+    const uint32_t limit = uint32_t(settings.max_frames);
+    if (limit == 0)
+        return float(width);
+    return float(width) / float(limit);
+}

@@ -1,0 +1,44 @@
+#pragma once
+#include "engine/ov_object.h"
+
+namespace Orvane_nsp {
+
+// A perspective camera. Events 29 (viewport), 30 (view) and 31 (projection)
+// mark what applyToRenderer has to rebuild; it then hands all of it to the
+// renderer.
+class ovCamera : public ovNode {
+public:
+    ovCamera(std::string name, float fov, float aspect, float zNear, float zFar);
+
+    void setViewport(int x, int y, int width, int height);
+    // Vertical field of view in degrees.
+    void setProjPerspParams(float fov, float aspect, float zNear, float zFar);
+    void setViewParams(const ovVector4* eye, const ovVector4* lookAt, const ovVector4* up);
+    ovMatrix4* getViewMatrix() { return &view_; }
+    const ovMatrix4& getProjectionMatrix() const { return projection_; }
+    float getFarPlane() const { return far_; }
+
+    void update(float step) override;
+    void applyToRenderer() override;
+
+private:
+    void rebuild();
+    float fov_, aspect_, near_, far_;
+    int viewport_[4] = {0, 0, 0, 0};
+    ovVector4 eye_{0.0f, 0.0f, 1.0f, 1.0f};
+    ovVector4 lookAt_{0.0f, 0.0f, 0.0f, 1.0f};
+    ovVector4 up_{0.0f, 1.0f, 0.0f, 1.0f};
+    ovMatrix4 view_;
+    ovMatrix4 projection_;
+};
+
+class ovCameraMgr {
+public:
+    static ovCameraMgr* getInstance();
+    ovCamera* createCameraPerspective(const char* name, float fov, float aspect, float zNear, float zFar);
+
+private:
+    ovCameraMgr() = default;
+};
+
+} // namespace Orvane_nsp

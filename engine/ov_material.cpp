@@ -1,0 +1,234 @@
+#include "engine/ov_material.h"
+
+#include "engine/ov_gl_check.h"
+#include "engine/ov_renderer.h"
+#include "engine/ov_texture.h"
+#include "engine/ov_trace_mgr.h"
+
+#include <QOpenGLFunctions_2_0>
+
+#include <algorithm>
+
+namespace Orvane_nsp {
+
+namespace {
+QOpenGLFunctions_2_0* currentGl() { return ovRenderer::m_pInstance ? ovRenderer::m_pInstance->gl() : nullptr; }
+} // namespace
+
+ovRendererCtx::ovRendererCtx()
+    : frontMode_(GL_FILL), backMode_(GL_FILL), blendSource_(GL_ONE), blendDestination_(GL_ZERO)
+{
+}
+
+void ovRendererCtx::setRenderingState(OV_RENDERER_STATE state, OV_BOOLEAN on)
+{
+    const bool value = on != 0;
+    switch (state) {
+    case OV_STATE_DEPTH_TEST: depthTest_ = value; break;
+    case OV_STATE_DEPTH_WRITE: depthWrite_ = value; break;
+    case OV_STATE_ALPHA_TEST: alphaTest_ = value; break;
+    case OV_STATE_BLENDING: blending_ = value; break;
+    case OV_STATE_LIGHTING: lighting_ = value; break;
+    case OV_STATE_TEXTURE_2D: texturing_ = value; break;
+    default: break; // renderer-wide states are not a material's
+    }
+}
+
+bool ovRendererCtx::getRenderingState(OV_RENDERER_STATE state) const
+{
+    switch (state) {
+    case OV_STATE_DEPTH_TEST: return depthTest_;
+    case OV_STATE_DEPTH_WRITE: return depthWrite_;
+    case OV_STATE_ALPHA_TEST: return alphaTest_;
+    case OV_STATE_BLENDING: return blending_;
+    case OV_STATE_LIGHTING: return lighting_;
+    case OV_STATE_TEXTURE_2D: return texturing_;
+    default: return false;
+    }
+}
+
+void ovRendererCtx::setPolygonMode(OV_FACE_TYPE face, OV_POLYGON_MODE mode)
+{
+    unsigned glFace = 0, glMode = 0;
+    if (!ovToGl(ovEnumKind::FaceType, face, &glFace) || !ovToGl(ovEnumKind::PolygonMode, mode, &glMode))
+        return;
+    if (glFace == GL_FRONT || glFace == GL_FRONT_AND_BACK)
+        frontMode_ = glMode;
+    if (glFace == GL_BACK || glFace == GL_FRONT_AND_BACK)
+        backMode_ = glMode;
+}
+
+void ovRendererCtx::setBlendingFactors(OV_BLENDING_FACTOR source, OV_BLENDING_FACTOR destination)
+{
+    unsigned glSource = 0, glDestination = 0;
+    if (!ovToGl(ovEnumKind::BlendingFactor, source, &glSource) ||
+        !ovToGl(ovEnumKind::BlendingFactor, destination, &glDestination))
+        return;
+    blendSource_ = glSource;
+    blendDestination_ = glDestination;
+}
+
+ovMaterial::ovMaterial(std::string name) : name_(std::move(name)) {}
+
+void ovMaterial::setAmbientColor(const ovVector4* color)
+{
+    if (color)
+        ambient_ = *color;
+}
+void ovMaterial::setDiffuseColor(const ovVector4* color)
+{
+    if (color)
+        diffuse_ = *color;
+}
+void ovMaterial::setSpecularColor(const ovVector4* color)
+{
+    if (color)
+        specular_ = *color;
+}
+void ovMaterial::setEmissiveColor(const ovVector4* color)
+{
+    if (color)
+        emissive_ = *color;
+}
+void ovMaterial::setShininess(float shininess) { shininess_ = std::clamp(shininess, 0.0f, 128.0f); }
+
+void ovMaterial::addTexture(ovTexture* texture, int unit)
+{
+    if (!texture)
+        return;
+    if (unit < 0)
+        unit = textureCount_;
+    if (unit >= maxTextureUnits)
+        return;
+    textures_[unit] = texture;
+    textureCount_ = std::max(textureCount_, unit + 1);
+}
+
+ovTexture* ovMaterial::getTexture(int unit) const
+{
+    return unit >= 0 && unit < maxTextureUnits ? textures_[unit] : nullptr;
+}
+
+void ovMaterial::setGpuShader(ovGpuShader* shader, OV_GPU_SHADER_TYPE type)
+{
+    if (type == OV_GPU_SHADER_MAIN)
+        shader_ = shader;
+}
+
+void ovMaterial::applyRasterizerStateToRenderer(OV_RENDER_PASS_TYPE)
+{
+    QOpenGLFunctions_2_0* gl = currentGl();
+    if (!gl)
+        return;
+    if (ctx_.frontPolygonMode() == ctx_.backPolygonMode()) {
+        gl->glPolygonMode(GL_FRONT_AND_BACK, ctx_.frontPolygonMode());
+    } else {
+        gl->glPolygonMode(GL_FRONT, ctx_.frontPolygonMode());
+        gl->glPolygonMode(GL_BACK, ctx_.backPolygonMode());
+    }
+    if (ctx_.getRenderingState(OV_STATE_DEPTH_TEST))
+        gl->glEnable(GL_DEPTH_TEST);
+    else
+        gl->glDisable(GL_DEPTH_TEST);
+    gl->glDepthMask(ctx_.getRenderingState(OV_STATE_DEPTH_WRITE) ? GL_TRUE : GL_FALSE);
+    if (ctx_.getRenderingState(OV_STATE_ALPHA_TEST))
+        gl->glEnable(GL_ALPHA_TEST);
+    else
+        gl->glDisable(GL_ALPHA_TEST);
+}
+
+void ovMaterial::applyMaterialColorsToRenderer(OV_RENDER_PASS_TYPE)
+{
+    QOpenGLFunctions_2_0* gl = currentGl();
+    if (!gl)
+        return;
+    gl->glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &ambient_.x);
+    gl->glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &diffuse_.x);
+    gl->glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, &specular_.x);
+    gl->glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, &emissive_.x);
+    gl->glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, shininess_);
+    if (ctx_.getRenderingState(OV_STATE_LIGHTING))
+        gl->glEnable(GL_LIGHTING);
+    else
+        gl->glDisable(GL_LIGHTING);
+}
+
+void ovMaterial::applyTexturesToRenderer(OV_RENDER_PASS_TYPE)
+{
+    QOpenGLFunctions_2_0* gl = currentGl();
+    if (!gl)
+        return;
+    const bool texturing = ctx_.getRenderingState(OV_STATE_TEXTURE_2D);
+    for (int unit = maxTextureUnits - 1; unit >= 0; --unit) {
+        gl->glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        if (textures_[unit]) {
+            textures_[unit]->bind(0);
+            if (texturing)
+                gl->glEnable(GL_TEXTURE_2D);
+            else
+                gl->glDisable(GL_TEXTURE_2D);
+        } else {
+            gl->glDisable(GL_TEXTURE_2D);
+        }
+    }
+    // Ends on unit 0.
+}
+
+void ovMaterial::applyBlendingStateToRenderer(OV_RENDER_PASS_TYPE)
+{
+    QOpenGLFunctions_2_0* gl = currentGl();
+    if (!gl)
+        return;
+    if (ctx_.getRenderingState(OV_STATE_BLENDING)) {
+        gl->glEnable(GL_BLEND);
+        gl->glBlendFunc(ctx_.blendSource(), ctx_.blendDestination());
+    } else {
+        gl->glDisable(GL_BLEND);
+    }
+    OV_CHECK_GL(gl);
+}
+
+void ovMaterial::applyAll(OV_RENDER_PASS_TYPE pass)
+{
+    applyRasterizerStateToRenderer(pass);
+    applyMaterialColorsToRenderer(pass);
+    applyTexturesToRenderer(pass);
+    applyBlendingStateToRenderer(pass);
+}
+
+ovMaterialMgr* ovMaterialMgr::getInstance()
+{
+    static ovMaterialMgr instance;
+    return &instance;
+}
+
+ovMaterial* ovMaterialMgr::createMaterial(const char* name)
+{
+    materials_.push_back(std::make_unique<ovMaterial>(name ? name : ""));
+    return materials_.back().get();
+}
+
+ovMaterial* ovMaterialMgr::getMaterial(const char* name) const
+{
+    if (!name || !*name)
+        return nullptr;
+    for (const auto& material : materials_)
+        if (material->getName() == name)
+            return material.get();
+    return nullptr;
+}
+
+void ovMaterialMgr::classifyMaterials()
+{
+    int transparent = 0;
+    for (auto& material : materials_) {
+        material->setTransparent(material->getRendererCtx()->getRenderingState(OV_STATE_BLENDING));
+        transparent += material->isTransparent() ? 1 : 0;
+    }
+    ovTraceMgr::getInstance()->logTrace(4, "classifyMaterials: %d opaque, %d transparent",
+                                        int(materials_.size()) - transparent, transparent);
+}
+
+void ovMaterialMgr::clear() { materials_.clear(); }
+
+} // namespace Orvane_nsp

@@ -1,0 +1,69 @@
+#pragma once
+#include "engine/ov_enums.h"
+#include "engine/ov_types.h"
+
+#include <cstdint>
+#include <vector>
+
+class QOpenGLContext;
+
+namespace Orvane_nsp {
+
+struct ovVertex {
+    float position[3];
+    float normal[3];
+    float texCoord[2];
+    uint8_t color[4];
+};
+
+// Vertices and triangle indices of one drawable, in system memory and (with
+// option 10) in buffer objects of the context that first drew them.
+class ovMeshData {
+public:
+    ovMeshData() = default;
+    ~ovMeshData();
+    ovMeshData(const ovMeshData&) = delete;
+    ovMeshData& operator=(const ovMeshData&) = delete;
+
+    std::vector<ovVertex>& vertices() { return vertices_; }
+    const std::vector<ovVertex>& vertices() const { return vertices_; }
+    std::vector<uint32_t>& indices() { return indices_; }
+    const std::vector<uint32_t>& indices() const { return indices_; }
+    int getNumFaces() const { return int(indices_.size() / 3); }
+    int getNumVertices() const { return int(vertices_.size()); }
+
+    void setOptionsState(OV_MESH_DATA_OPTION option, OV_BOOLEAN on);
+    bool getOptionsState(OV_MESH_DATA_OPTION option) const;
+    // Every vertex gets this colour (components 0 to 1).
+    void setVerticesColor(float red, float green, float blue, float alpha);
+    // Which attributes are sent when drawing (OV_VERTEX_ATTRIB bits). Without
+    // colours, the first vertex's colour is the colour of the whole draw.
+    void setRenderAttribState(OV_VERTEX_ATTRIB attribs, OV_BOOLEAN on);
+    int renderAttribs() const { return renderAttribs_; }
+    // After a change of vertices or indices: buffers are refilled at the next bind.
+    void markChanged() { verticesChanged_ = indicesChanged_ = true; }
+    void markVerticesChanged() { verticesChanged_ = true; }
+
+    // The renderer's side.
+    bool usesGpuBuffers() const { return gpuBuffers_; }
+    unsigned vertexBuffer() const { return vertexBuffer_; }
+    unsigned indexBuffer() const { return indexBuffer_; }
+    bool prepareVertexBuffer();
+    bool prepareIndexBuffer();
+    // Deletes the buffer objects when their context is current; otherwise
+    // they go with the context.
+    void releaseGpu();
+
+private:
+    std::vector<ovVertex> vertices_;
+    std::vector<uint32_t> indices_;
+    bool gpuBuffers_ = false;
+    int renderAttribs_ = OV_ATTRIB_POSITION | OV_ATTRIB_NORMAL | OV_ATTRIB_TEXCOORD0 | OV_ATTRIB_COLOR;
+    unsigned vertexBuffer_ = 0;
+    unsigned indexBuffer_ = 0;
+    QOpenGLContext* owner_ = nullptr;
+    bool verticesChanged_ = true;
+    bool indicesChanged_ = true;
+};
+
+} // namespace Orvane_nsp

@@ -1,0 +1,205 @@
+#include "bench/assets/embedded_assets.h"
+#include "engine/orvane.h"
+#include "engine/ov_test_hooks.h"
+#include "tests/engine/gl_test_context.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace Orvane_nsp;
+
+#define REQUIRE_GL(context)                                                                                  \
+    ASSERT_TRUE((context).ready()) << "no OpenGL context on a private Xvfb"
+
+TEST(EngineShader, CompileErrorsComeBackReadable)
+{
+    GlTestContext gl;
+    REQUIRE_GL(gl);
+    ovGpuShader* shader = ovGPUShaderMgr::getInstance()->createGPUShader("Broken");
+    const char* text = "#version 110\nvoid main() { gl_Position = undefinedThing; }\n";
+    EXPECT_NE(shader->loadVertexShaderFromMemory(text, int(std::strlen(text)) + 1), OV_SUCCESS);
+    EXPECT_NE(std::string(shader->getVertexShaderLog()).find("undefinedThing"), std::string::npos)
+        << shader->getVertexShaderLog();
+
+    // The test hook breaks a shader that is otherwise fine.
+    ovTestHooks::setFaults("pixel-shader:Hooked");
+    ovGpuShader* hooked = ovGPUShaderMgr::getInstance()->createGPUShader("Hooked");
+    EXPECT_EQ(hooked->loadVertexShaderFromMemory(assets::furVertexShader.text(), assets::furVertexShader.size + 1),
+              OV_SUCCESS);
+    EXPECT_NE(hooked->loadPixelShaderFromMemory(assets::furPixelShader.text(), assets::furPixelShader.size + 1),
+              OV_SUCCESS);
+    EXPECT_NE(std::string(hooked->getPixelShaderLog()).find("injected test fault"), std::string::npos);
+    ovTestHooks::setFaults("");
+}
+
+TEST(EngineShader, FurShadersLinkAndTheirUniformsAreKnownByName)
+{
+    GlTestContext gl;
+    REQUIRE_GL(gl);
+    ovGpuShader* shader = ovGPUShaderMgr::getInstance()->createGPUShader("EffectShader");
+    ASSERT_EQ(shader->loadVertexShaderFromMemory(assets::furVertexShader.text(), assets::furVertexShader.size + 1),
+              OV_SUCCESS)
+        << shader->getVertexShaderLog();
+    ASSERT_EQ(shader->loadPixelShaderFromMemory(assets::furPixelShader.text(), assets::furPixelShader.size + 1),
+              OV_SUCCESS)
+        << shader->getPixelShaderLog();
+    for (const char* name : {"mv", "FurLength", "UVScale", "Layer", "tigerMap", "furMap"})
+        EXPECT_GE(shader->uniformLocation(name), 0) << name;
+    EXPECT_EQ(shader->uniformLocation("noSuchUniform"), -1);
+
+    shader->bind();
+    shader->setUniform1f("Layer", 0.5f);
+    shader->setUniform1f("noSuchUniform", 1.0f); // ignored, no OpenGL error
+    shader->setUniform1i("furMap", 1);
+    GLfloat layer = 0.0f;
+    GLint program = 0;
+    gl.gl()->glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    gl.gl()->glGetUniformfv(GLuint(program), shader->uniformLocation("Layer"), &layer);
+    EXPECT_EQ(layer, 0.5f);
+    EXPECT_EQ(gl.gl()->glGetError(), GLenum(GL_NO_ERROR));
+    shader->unbind();
+}
+
+TEST(EngineTexture, WrittenPixelsAreHandedOverAtBindAndTheBufferLetGo)
+{
+    GlTestContext gl;
+    REQUIRE_GL(gl);
+    ovTexture* texture = ovTextureMgr::getInstance()->createTexture2D(16, 8);
+    ASSERT_NE(texture, nullptr);
+    texture->changePixelFormat(2);
+    ovTextureData* data = texture->getTexData();
+    data->fillWithColor(0.3f, 0.3f, 0.3f, 0.0f);
+    std::vector<uint8_t> expected(data->getData(), data->getData() + data->getSize());
+    EXPECT_EQ(expected[0], 77); // 0.3 rounds to 77
+    for (size_t i = 0; i < expected.size(); i += 7)
+        expected[i] = data->getData()[i] = uint8_t(i);
+    data->setState(3, OV_FALSE);
+    data->setState(1, OV_TRUE);
+    texture->bind(0);
+    EXPECT_EQ(data->getData(), nullptr);
+    EXPECT_FALSE(data->getState(1));
+
+    std::vector<uint8_t> uploaded(expected.size());
+    gl.gl()->glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.gl()->glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, uploaded.data());
+    EXPECT_TRUE(uploaded == expected);
+    GLint wrap = 0;
+    gl.gl()->glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap);
+    EXPECT_EQ(wrap, GL_REPEAT);
+}
+
+TEST(EngineTexture, PicturesFromMemoryAndTheirFailures)
+{
+    GlTestContext gl;
+    REQUIRE_GL(gl);
+    ovTextureMgr* textures = ovTextureMgr::getInstance();
+    ovTexture* logo = textures->createTexture2D("logo", assets::logoPicture.data, assets::logoPicture.size);
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(logo->getWidth(), 128);
+    EXPECT_EQ(logo->getHeight(), 128);
+    ovTexture* color = textures->createTexture2D("color", assets::furColorPicture.data, assets::furColorPicture.size);
+    ASSERT_NE(color, nullptr); // progressive JPEG
+    EXPECT_EQ(color->getWidth(), 512);
+
+    const unsigned char garbage[64] = {0xFF, 0xD8, 0xFF, 0x00, 1, 2, 3};
+    EXPECT_EQ(textures->createTexture2D("garbage", garbage, int(sizeof garbage)), nullptr);
+    EXPECT_EQ(textures->createTexture2D("empty", assets::logoPicture.data, 0), nullptr);
+    EXPECT_EQ(textures->createTexture2D("/no/such/picture.png"), nullptr);
+    EXPECT_EQ(textures->createTexture2D(0, 5), nullptr);
+    EXPECT_EQ(textures->createTexture2D(ovTextureMgr::maxSize + 1, 5), nullptr);
+    ovTestHooks::setFaults("texture:hooked");
+    EXPECT_EQ(textures->createTexture2D("hooked", assets::logoPicture.data, assets::logoPicture.size), nullptr);
+    ovTestHooks::setFaults("");
+}
+
+TEST(EngineOverlay, QuadsArePlacedInPixelsFromTheCentreWithYUp)
+{
+    GlTestContext gl;
+    REQUIRE_GL(gl);
+    ovRenderer* renderer = gl.renderer();
+    renderer->setClearColor(0, 0, 0, 1);
+    renderer->beginFrame(1);
+    renderer->clearBuffers();
+
+    ovQuad* quad = Orvane::getInstance()->createHud("probe");
+    ovMaterial* material = ovMaterialMgr::getInstance()->createMaterial("probe_mat");
+    quad->getShader()->addMaterial(material);
+    quad->setSize(8.0f, 4.0f);
+    quad->getTripod()->setPosition(-20.0f, 20.0f, 0.0f); // left of and above the centre
+    quad->setVerticesColor(1.0f, 0.0f, 0.0f, 1.0f);
+    EXPECT_FLOAT_EQ(quad->getVertexPosition(1).x, 4.0f);  // top right
+    EXPECT_FLOAT_EQ(quad->getVertexPosition(1).y, 2.0f);
+    EXPECT_FLOAT_EQ(quad->getVertexPosition(2).x, -4.0f); // bottom left
+    EXPECT_FLOAT_EQ(quad->getVertexPosition(2).y, -2.0f);
+    quad->render(0.0f);
+
+    // Centre (32, 32) from the top-left; the quad spans x 8..16, y 10..14.
+    EXPECT_EQ(gl.pixel(12, 12)[0], 255);
+    EXPECT_EQ(gl.pixel(12, 12)[1], 0);
+    EXPECT_EQ(gl.pixel(12, 51)[0], 0); // mirrored in y: nothing there
+    EXPECT_EQ(gl.pixel(32, 32)[0], 0);
+
+    // Moving the right-hand corners (vertices 1 and 3) widens it to the right.
+    for (int index : {3, 1}) {
+        const ovVector4 p = quad->getVertexPosition(index);
+        quad->setVertexPosition(index, p.x + 10.0f, p.y, p.z);
+    }
+    quad->render(0.0f);
+    EXPECT_EQ(gl.pixel(24, 12)[0], 255);
+}
+
+TEST(EngineOverlay, TextIsDrawnFromTheTopLeftWithTheDegreeSign)
+{
+    GlTestContext gl;
+    REQUIRE_GL(gl);
+    EXPECT_EQ(ovWindows1252ToUnicode(0xB0), u'\u00B0');
+    EXPECT_EQ(ovWindows1252ToUnicode(0x80), u'\u20AC');
+    EXPECT_EQ(ovWindows1252ToUnicode(0x81), 0);
+
+    ovFont font;
+    std::snprintf(font.faceName, sizeof font.faceName, "Verdana");
+    font.height = 12;
+    ovRenderer* renderer = gl.renderer();
+    renderer->createFont(&font);
+    ASSERT_NE(font.atlas(), nullptr);
+    EXPECT_TRUE(font.atlas()->hasInk(0xB0)) << "degree sign";
+    EXPECT_TRUE(font.atlas()->hasInk('A'));
+    EXPECT_FALSE(font.atlas()->hasInk(' '));
+    EXPECT_LE(font.atlas()->lineHeight(), 18); // a 12-pixel face
+
+    renderer->setClearColor(0, 0, 0, 1);
+    renderer->beginFrame(1);
+    renderer->clearBuffers();
+    renderer->beginText(0);
+    font.setText("%d\xB0", 45);
+    font.x = 4;
+    font.y = 40;
+    font.red = 1.0f;
+    font.green = 1.0f;
+    font.blue = 0.0f;
+    font.style = 0;
+    renderer->drawText(&font);
+    renderer->endText(0);
+    EXPECT_STREQ(font.getText(), "45\xB0");
+
+    int yellow = 0, elsewhere = 0;
+    for (int y = 0; y < GlTestContext::size; ++y)
+        for (int x = 0; x < GlTestContext::size; ++x) {
+            const auto p = gl.pixel(x, y);
+            const bool inked = p[0] > 60;
+            if (inked && y >= 40 && y < 40 + font.atlas()->lineHeight() && x >= 4) {
+                ++yellow;
+                EXPECT_EQ(p[0], p[1]);
+                EXPECT_EQ(p[2], 0);
+            } else if (inked) {
+                ++elsewhere;
+            }
+        }
+    EXPECT_GT(yellow, 20);
+    EXPECT_EQ(elsewhere, 0);
+    renderer->releaseFont(&font);
+    EXPECT_EQ(font.atlas(), nullptr);
+}

@@ -1,0 +1,309 @@
+// The real program under a private Xvfb: frames read back through the
+// engine's grab hook (the back buffer just before it is shown), and the scene
+// build's failures through the engine's fault hooks.
+#include "bench/assets/embedded_assets.h"
+#include "tests/support/child_process.h"
+#include "tests/support/xvfb_server.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+
+using namespace testsupport;
+
+namespace {
+
+constexpr int W = 320;
+constexpr int H = 240;
+
+struct Rgb {
+    double r, g, b;
+};
+
+ChildResult runProgram(const XvfbServer& xvfb, const std::vector<std::string>& arguments, const std::string& dir,
+                       const std::map<std::string, std::string>& extraEnvironment,
+                       std::function<void(int)> whileRunning = {})
+{
+    ChildOptions options;
+    options.arguments = arguments;
+    options.environment = extraEnvironment;
+    options.environment["DISPLAY"] = xvfb.display();
+    options.environment["LIBGL_ALWAYS_SOFTWARE"] = "1";
+    options.unsetEnvironment = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "OV_TEST_FAULTS", "OV_TEST_GRAB"};
+    options.workingDirectory = dir;
+    options.timeLimit = std::chrono::milliseconds(120000);
+    options.whileRunning = std::move(whileRunning);
+    return runChild(TUFTRUN_BINARY, options);
+}
+
+bool fileExists(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && info.st_size > 0;
+}
+
+// Ends a run that does not end by itself (a Stability Test): once `path` has
+// been written, Escape goes to the program's windows.
+std::function<void(int)> escapeAfter(const std::string& display, const std::string& path)
+{
+    return [display, path](int pid) {
+        for (int i = 0; i < 600 && !fileExists(path); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ChildOptions search;
+        search.arguments = {"search", "--pid", std::to_string(pid)};
+        search.environment["DISPLAY"] = display;
+        search.timeLimit = std::chrono::milliseconds(10000);
+        const ChildResult windows = runChild("/usr/bin/xdotool", search);
+        size_t start = 0;
+        while (start < windows.out.size()) {
+            size_t end = windows.out.find('\n', start);
+            if (end == std::string::npos)
+                end = windows.out.size();
+            const std::string id = windows.out.substr(start, end - start);
+            if (!id.empty()) {
+                ChildOptions key;
+                key.arguments = {"key", "--window", id, "Escape"};
+                key.environment["DISPLAY"] = display;
+                key.timeLimit = std::chrono::milliseconds(10000);
+                runChild("/usr/bin/xdotool", key);
+            }
+            start = end + 1;
+        }
+    };
+}
+
+// The background as the scene draws it: the embedded picture stretched over
+// the window with bilinear sampling, times the vertex colour 0.7.
+class BackgroundReference {
+public:
+    BackgroundReference()
+    {
+        picture_.loadFromData(assets::backgroundPicture.data, assets::backgroundPicture.size);
+        picture_ = picture_.convertToFormat(QImage::Format_RGB32);
+    }
+    bool valid() const { return !picture_.isNull(); }
+    Rgb at(int x, int y) const
+    {
+        const double u = (x + 0.5) / W * picture_.width() - 0.5;
+        const double v = (y + 0.5) / H * picture_.height() - 0.5;
+        const int u0 = int(std::floor(u)), v0 = int(std::floor(v));
+        const double fu = u - u0, fv = v - v0;
+        Rgb sum{0, 0, 0};
+        for (int dv = 0; dv < 2; ++dv)
+            for (int du = 0; du < 2; ++du) {
+                const QRgb p = picture_.pixel(std::clamp(u0 + du, 0, picture_.width() - 1),
+                                              std::clamp(v0 + dv, 0, picture_.height() - 1));
+                const double weight = (du ? fu : 1 - fu) * (dv ? fv : 1 - fv);
+                sum.r += qRed(p) * weight;
+                sum.g += qGreen(p) * weight;
+                sum.b += qBlue(p) * weight;
+            }
+        const double tint = 179.0 / 255.0;
+        return {sum.r * tint, sum.g * tint, sum.b * tint};
+    }
+
+private:
+    QImage picture_;
+};
+
+Rgb pixel(const QImage& frame, int x, int y)
+{
+    const QRgb p = frame.pixel(x, y);
+    return {double(qRed(p)), double(qGreen(p)), double(qBlue(p))};
+}
+
+double difference(const Rgb& a, const Rgb& b)
+{
+    return (std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b)) / 3.0;
+}
+
+// Mean difference between the frame and the bare background over a box.
+double differenceFromBackground(const QImage& frame, const BackgroundReference& ref, int x0, int y0, int x1, int y1)
+{
+    double sum = 0.0;
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++count)
+            sum += difference(pixel(frame, x, y), ref.at(x, y));
+    return sum / count;
+}
+
+// The share of a box's pixels that differ clearly from the bare background.
+double coveredShare(const QImage& frame, const BackgroundReference& ref, int x0, int y0, int x1, int y1)
+{
+    int covered = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            covered += difference(pixel(frame, x, y), ref.at(x, y)) > 20.0 ? 1 : 0;
+    return double(covered) / double((x1 - x0) * (y1 - y0));
+}
+
+int countPixels(const QImage& frame, int x0, int y0, int x1, int y1, const std::function<bool(const Rgb&)>& test)
+{
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            count += test(pixel(frame, x, y)) ? 1 : 0;
+    return count;
+}
+
+// The progress bar's pixels: dark red at 75 % over the strip, whatever is below.
+bool isBar(const Rgb& p) { return p.g <= 26 && p.r >= 48; }
+
+class FurSceneRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(xvfb.running());
+        dir = makeTempDir("tuftrun-fur");
+        ASSERT_FALSE(dir.empty());
+        ASSERT_TRUE(reference.valid());
+    }
+    QImage load(const std::string& name)
+    {
+        QImage image(QString::fromStdString(dir + "/" + name));
+        return image.convertToFormat(QImage::Format_RGB32);
+    }
+
+    XvfbServer xvfb{640, 480};
+    std::string dir;
+    BackgroundReference reference;
+};
+
+} // namespace
+
+TEST_F(FurSceneRun, BenchmarkFrameShowsFurOverlayAndGrowingProgressBar)
+{
+    // A frame adds at most 2000 ms to the run, so 8000 ms always give frame 5.
+    const ChildResult run = runProgram(xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/max_time=8000"},
+                                       dir, {{"OV_TEST_GRAB", "2:" + dir + "/f2.png,5:" + dir + "/f5.png"}});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_NE(readFile(dir + "/Tuftrun-Scores.txt").find("[Resolution=320x240]"), std::string::npos);
+    const QImage frame = load("f5.png");
+    ASSERT_EQ(frame.width(), W);
+    ASSERT_EQ(frame.height(), H);
+
+    // Fur covers most of the middle of the window (right of the logo, below
+    // the bar), and the background shows around it.
+    EXPECT_GT(coveredShare(frame, reference, 140, 122, 220, 200), 0.3);
+    EXPECT_LT(coveredShare(frame, reference, 0, 0, W, H), 0.85);
+
+    // Line 1 in yellow at the top left, line 2 in white under it.
+    const auto yellow = [](const Rgb& p) { return p.r > 180 && p.g > 180 && p.b < 90; };
+    const auto white = [](const Rgb& p) { return p.r > 180 && p.g > 180 && p.b > 180; };
+    EXPECT_GT(countPixels(frame, 10, 10, 200, 24, yellow), 40);
+    EXPECT_EQ(countPixels(frame, 0, 0, W, 8, yellow), 0);
+    EXPECT_GT(countPixels(frame, 10, 30, 200, 44, white), 40);
+    EXPECT_EQ(countPixels(frame, 10, 30, 200, 44, yellow), 0);
+
+    // The strip across the whole width, 110 pixels from the top: vertex colour
+    // (0.3, 0.2, 0) at 75 % over the background.
+    const Rgb bg = reference.at(315, 110);
+    const Rgb strip{0.75 * 77 + 0.25 * bg.r, 0.75 * 51 + 0.25 * bg.g, 0.25 * bg.b};
+    EXPECT_LT(difference(pixel(frame, 315, 110), strip), 5.0);
+    EXPECT_LT(difference(pixel(frame, 315, 90), reference.at(315, 90)), 6.0); // above the strip
+
+    // The bar starts at the left edge, in both frames (its growth is measured
+    // exactly in-process, where the frame times are known).
+    for (const QImage& image : {load("f2.png"), frame}) {
+        ASSERT_FALSE(image.isNull());
+        EXPECT_GE(countPixels(image, 0, 110, 6, 111, isBar), 1);
+        EXPECT_EQ(countPixels(image, 0, 124, 6, 125, isBar), 0); // below the bar
+    }
+}
+
+TEST_F(FurSceneRun, StabilityTestHasNoProgressBarAndShowsTheScreenshotKey)
+{
+    const std::string grab = dir + "/s3.png";
+    const ChildResult run =
+        runProgram(xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/run_mode=2"}, dir,
+                   {{"OV_TEST_GRAB", "3:" + grab}}, escapeAfter(xvfb.display(), grab));
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    const QImage frame = load("s3.png");
+    ASSERT_EQ(frame.width(), W);
+
+    // No strip: the right edge at the bar's height is bare background.
+    EXPECT_LT(difference(pixel(frame, 315, 110), reference.at(315, 110)), 6.0);
+    EXPECT_EQ(countPixels(frame, 0, 100, 6, 120, isBar), 0);
+    // "Screenshot: F9" in grey (0.7) at (10, 90).
+    const auto grey = [](const Rgb& p) {
+        return std::fabs(p.r - 179) < 8 && std::fabs(p.g - 179) < 8 && std::fabs(p.b - 179) < 8;
+    };
+    EXPECT_GT(countPixels(frame, 10, 90, 110, 104, grey), 25);
+    EXPECT_GT(coveredShare(frame, reference, 140, 122, 220, 200), 0.3);
+}
+
+TEST_F(FurSceneRun, XtremeBurningBenchmarkAndStabilityTestPose)
+{
+    const ChildResult bench =
+        runProgram(xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/max_time=4000", "/xtreme_burning"},
+                   dir, {{"OV_TEST_GRAB", "2:" + dir + "/x2.png"}});
+    ASSERT_FALSE(bench.timedOut);
+    EXPECT_EQ(bench.exitStatus, 0) << bench.err;
+    const QImage spinning = load("x2.png");
+    ASSERT_EQ(spinning.width(), W);
+    EXPECT_GT(coveredShare(spinning, reference, 140, 122, 220, 200), 0.3);
+
+    // Stability Test with Xtreme Burning: the ring faces the camera, widened by
+    // the aspect ratio, so the window's centre looks through its hole.
+    const std::string grab = dir + "/xs2.png";
+    const ChildResult stability =
+        runProgram(xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/run_mode=2", "/xtreme_burning"},
+                   dir, {{"OV_TEST_GRAB", "2:" + grab}}, escapeAfter(xvfb.display(), grab));
+    ASSERT_FALSE(stability.timedOut);
+    EXPECT_EQ(stability.exitStatus, 0) << stability.err;
+    const QImage facing = load("xs2.png");
+    ASSERT_EQ(facing.width(), W);
+    EXPECT_LT(differenceFromBackground(facing, reference, 155, 125, 165, 135), 6.0); // the hole
+    // The ring left and right of the hole, about 100 pixels from the centre.
+    EXPECT_GT(coveredShare(facing, reference, 55, 125, 70, 135), 0.5);
+    EXPECT_GT(coveredShare(facing, reference, 250, 125, 265, 135), 0.5);
+}
+
+TEST_F(FurSceneRun, MultisampleCountInEffectIsReported)
+{
+    const ChildResult run = runProgram(
+        xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/max_time=1000", "/msaa=4"}, dir, {});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_NE(readFile(dir + "/Tuftrun-Scores.txt").find("[MSAA=4X]"), std::string::npos)
+        << readFile(dir + "/Tuftrun-Scores.txt");
+    EXPECT_NE(run.out.find("MSAA: 4X"), std::string::npos) << run.out;
+}
+
+TEST_F(FurSceneRun, BuildFailuresEndTheRunWithTheirMessage)
+{
+    struct Case {
+        const char* fault;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"vertex-shader:EffectShader", "Vertex Shader Error: "},
+        {"pixel-shader:EffectShader", "Pixel Shader Error: "},
+        {"texture:fur_color_texture", "Could not load fur color texture. Fur Benchmark startup failed."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const ChildResult run = runProgram(xvfb, {"/nogui", "/unattended", "/width=320", "/height=240"}, dir,
+                                           {{"OV_TEST_FAULTS", c.fault}});
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        if (std::string(c.fault).find("shader") != std::string::npos) {
+            // The driver's own message comes with it, and goes to the trace log.
+            EXPECT_NE(run.err.find("injected test fault"), std::string::npos) << run.err;
+            EXPECT_NE(readFile(dir + "/orvane_trace.log").find(c.message), std::string::npos);
+        }
+        EXPECT_EQ(run.out.find("SCORE"), std::string::npos); // no score for a run that never started
+    }
+}
