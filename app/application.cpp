@@ -136,7 +136,11 @@ int runApplication(int argc, char** argv)
         }
     } else {
         // Without the dialog the run starts from the command line, with the
-        // checks of a direct start.
+        // checks of a direct start. A frame limit given there asks for a
+        // frame-based run (the copy step alone never makes one, and the dialog
+        // has a choice of its own).
+        if (runSettings.max_frames != 0)
+            runSettings.time_based = 0;
         if (runSettings.fullscreen == 0 && !windowFitsDesktop()) {
             engine->shutdown(nullptr);
             return 1;

@@ -176,3 +176,22 @@ TEST_F(BinaryRun, MovingTheWindowEndsAContestBenchmarkingRun)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BinaryRun, FrameLimitOnTheCommandLineMakesAFrameBasedRun)
+{
+    testsupport::XvfbServer x(800, 600);
+    ASSERT_TRUE(x.running());
+    ChildResult run = testsupport::runTuftrun(
+        x.display(), {"/nogui", "/unattended", "/width=160", "/height=120", "/max_frames=12"}, dir, 120s);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    std::smatch score;
+    ASSERT_TRUE(std::regex_search(run.out, score, std::regex(R"(\[ SCORE: (\d+) ms \]\n- Frames: 12\n)"))) << run.out;
+    EXPECT_GT(std::stoi(score[1]), 0);
+    EXPECT_NE(testsupport::readFile(logPath()).find("[Score=" + score[1].str() + "] - [Frames=12] - "),
+              std::string::npos);
+}
+
+} // namespace
