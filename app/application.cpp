@@ -13,6 +13,7 @@
 #include "engine/orvane.h"
 #include "platform/display_modes.h"
 #include "platform/scheduler.h"
+#include "platform/termination_signals.h"
 #include "scores/score_report.h"
 #include "app/web_addresses.h"
 #include "ui/about_dialog.h"
@@ -182,6 +183,9 @@ int runApplication(int argc, char** argv)
         }
     }
     engine->killDummyRenderWindow();
+    // From here until the event loop ends, Ctrl+C and kill end the run like
+    // Escape: the display mode is restored and the run is reported.
+    auto signalWatcher = std::make_unique<platform::TerminationSignalWatcher>([&window] { window->requestQuit(); });
     window->showAboutDialog = [](QWidget* owner) { runAboutDialog(owner); };
 
     // Rendering starts once the surface is on screen; a window that never
@@ -197,6 +201,7 @@ int runApplication(int argc, char** argv)
         app->exec();
 
     // Orderly stop: ask, wait, and only then take away the surface and the engine.
+    signalWatcher.reset();
     runStats.quit_requested.store(true);
     const bool threadEnded = thread->waitFor(renderingThreadWait);
     if (threadEnded) {

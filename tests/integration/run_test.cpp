@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <regex>
 
@@ -192,6 +193,31 @@ TEST_F(BinaryRun, FrameLimitOnTheCommandLineMakesAFrameBasedRun)
     EXPECT_GT(std::stoi(score[1]), 0);
     EXPECT_NE(testsupport::readFile(logPath()).find("[Score=" + score[1].str() + "] - [Frames=12] - "),
               std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// Ctrl+C or a kill from another program ends the run the orderly way: the
+// run is reported and logged like one ended with Escape.
+TEST_F(BinaryRun, TerminationSignalsEndTheRunInOrder)
+{
+    testsupport::XvfbServer x(800, 600);
+    ASSERT_TRUE(x.running());
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        std::filesystem::remove(logPath());
+        ChildResult run = testsupport::runTuftrun(
+            x.display(), {"/nogui", "/unattended", "/width=320", "/height=240", "/max_time=600000"}, dir, 60s,
+            [display = x.display(), signal](int pid) {
+                onDisplay(display, "xdotool search --sync --name \"Running\\.\\.\\.\"");
+                kill(pid, signal);
+            });
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitStatus, 1); // a benchmark that did not reach its limit
+        EXPECT_NE(testsupport::readFile(logPath()).find("[Score=0] - [DurationInMs=600000]"), std::string::npos);
+    }
 }
 
 } // namespace
