@@ -78,7 +78,6 @@ bool commandLineHas(const char* text, const char* option);
 
 // The command-line text: the program's arguments joined by blanks, with a
 // leading "--" read as "/" (so "--nogui" is "/nogui").
-#include <string>
 std::string commandLineText(int argc, const char* const* argv);
 
 // The option list printed by --help.

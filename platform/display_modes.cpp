@@ -189,10 +189,16 @@ public:
     void restore() override {}
 };
 
-bool isX11Session()
+// QT_QPA_PLATFORM names a platform other than X11 (offscreen, wayland, ...).
+bool otherQtPlatformChosen()
 {
     const char* platformName = std::getenv("QT_QPA_PLATFORM");
-    if (platformName && *platformName && std::string_view(platformName).substr(0, 3) != "xcb")
+    return platformName && *platformName && std::string_view(platformName).substr(0, 3) != "xcb";
+}
+
+bool isX11Session()
+{
+    if (otherQtPlatformChosen())
         return false;
     const char* display = std::getenv("DISPLAY");
     return display && *display;
@@ -231,9 +237,9 @@ void setDisplayModes(std::unique_ptr<DisplayModes> modes) { instance() = std::mo
 
 bool displayAvailable()
 {
-    const char* platformName = std::getenv("QT_QPA_PLATFORM");
-    if (platformName && *platformName && std::string_view(platformName).substr(0, 3) != "xcb")
+    if (otherQtPlatformChosen())
         return true;
+    const char* platformName = std::getenv("QT_QPA_PLATFORM");
     if (const char* display = std::getenv("DISPLAY"); display && *display) {
         if (Display* connection = XOpenDisplay(nullptr)) {
             XCloseDisplay(connection);
