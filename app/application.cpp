@@ -1,21 +1,17 @@
 #include "app/application.h"
 
-#include "app/abort_reason.h"
+#include "app/instances.h"
+#include "app/machine_description.h"
 #include "app/main_window.h"
-#include "app/messages.h"
-#include "app/run_settings.h"
-#include "app/system_summary.h"
-#include "bench/fur_benchmark.h"
-#include "bench/precision_timer.h"
 #include "bench/render_loop.h"
 #include "bench/rendering_thread.h"
-#include "bench/run_stats.h"
 #include "engine/orvane.h"
 #include "platform/display_modes.h"
 #include "platform/scheduler.h"
 #include "platform/termination_signals.h"
+#include "records/messages.h"
+#include "records/web_addresses.h"
 #include "scores/score_report.h"
-#include "app/web_addresses.h"
 #include "ui/about_dialog.h"
 #include "ui/language_table.h"
 #include "ui/startup_dialog.h"
@@ -25,9 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-AbortReason abortReason;
-RunStats runStats;
 
 namespace {
 
@@ -76,12 +69,12 @@ int runStartupDialog()
 {
     ensureLanguageTable();
     const std::unique_ptr<MsaaCapabilities> msaaCaps = engineMsaaCapabilities();
-    StartupDialogServices services;
+    StartupDialogServices services(runSettings, runStats, languageState());
     services.msaaCaps = msaaCaps.get();
     services.currentDisplayMode = [] { return platform::displayModes().current(); };
     services.restartTimer = [] { precisionTimer.start(); };
     services.openAddress = openInShell;
-    services.checkTimerSanity = [] { return precisionTimer.checkTimerSanity(); };
+    services.checkTimerSanity = [] { return precisionTimer.checkTimerSanity(runSettings.score_server); };
     services.addresses = {web::homePage, web::scoreList, web::secondSitePage};
     StartupDialog dialog(std::move(services));
     return dialog.exec();
@@ -149,7 +142,7 @@ int runApplication(int argc, char** argv)
         if (runSettings.contest_mode != 0) {
             runStats.pre_run_timer_check.store(0);
             if (runSettings.run_mode == 1 && runSettings.fullscreen == 1)
-                runStats.pre_run_timer_check.store(precisionTimer.checkTimerSanity());
+                runStats.pre_run_timer_check.store(precisionTimer.checkTimerSanity(runSettings.score_server));
         }
     }
 
@@ -216,7 +209,8 @@ int runApplication(int argc, char** argv)
     }
     clearLanguageTable();
 
-    reportRunResult();
+    reportRunResult(runSettings, runStats, abortReason, systemSummary, scoreLogFileName,
+                    defaultContestReportSteps([] { return precisionTimer.checkTimerSanity(runSettings.score_server); }));
     const int status = exitStatusForRun(runSettings, runStats);
     if (!threadEnded) {
         // The thread is still inside a frame (a slow card, or a software

@@ -1,9 +1,6 @@
 #include "app/main_window.h"
 
-#include "app/abort_reason.h"
-#include "app/run_settings.h"
-#include "bench/fur_benchmark.h"
-#include "bench/run_stats.h"
+#include "app/instances.h"
 #include "platform/display_modes.h"
 
 #include <QApplication>
@@ -210,6 +207,7 @@ void QueuedMainWindowLink::restoreDisplayMode()
         if (window)
             window->unsetCursor();
     }, Qt::QueuedConnection);
+    // The run settings stay as they are: they are final once this thread
+    // runs, and nothing after a failed build reads `fullscreen` again.
     platform::displayModes().restore();
-    runSettings.fullscreen = 0;
 }

@@ -1,21 +1,19 @@
 #include "bench/fur_benchmark.h"
 
-#include "app/messages.h"
-#include "app/run_settings.h"
-#include "app/system_summary.h"
+#include "records/messages.h"
+#include "records/run_settings.h"
+#include "records/system_summary.h"
 #include "bench/assets/embedded_assets.h"
 #include "bench/fur_geometry.h"
 #include "bench/fur_layers.h"
 #include "bench/fur_shells.h"
 #include "bench/overlay_text.h"
-#include "bench/run_stats.h"
+#include "records/run_stats.h"
 #include "engine/orvane.h"
 
 #include <cstdio>
 
 using namespace Orvane_nsp;
-
-FurBenchmark furBenchmark;
 
 namespace {
 
@@ -65,8 +63,8 @@ int FurBenchmark::buildScene(void* window, int sceneWidth, int sceneHeight)
     ovTraceMgr::getInstance()->setTraceLevel(4);
 
     Orvane* engine = Orvane::getInstance();
-    renderWindow = engine->createRenderWindow(window, width, height, 32, 24, 8, runSettings.msaa,
-                                              runSettings.gl3_context, OV_RENDERER_OPENGL);
+    renderWindow = engine->createRenderWindow(window, width, height, 32, 24, 8, settings_.msaa,
+                                              settings_.gl3_context, OV_RENDERER_OPENGL);
     if (!renderWindow) {
         showError("Could not create a render window. Demo startup failed.");
         return 1;
@@ -85,10 +83,10 @@ int FurBenchmark::buildScene(void* window, int sceneWidth, int sceneHeight)
         failBuild();
         return 1;
     }
-    systemSummary.msaa_samples = renderer->getMsaaSamples();
+    summary_.msaa_samples = renderer->getMsaaSamples();
 
     // 6-7: run constants, the layer array, the scene.
-    chooseRunConstants(runSettings.xtreme_burning != 0);
+    chooseRunConstants(settings_.xtreme_burning != 0);
     furTextures.assign(size_t(furTextureCount), nullptr);
     scene = ovSceneMgr::getInstance()->createScene("Main_Scene");
     scene->setBkgColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -129,7 +127,7 @@ int FurBenchmark::buildScene(void* window, int sceneWidth, int sceneHeight)
         failBuild();
         return 1;
     }
-    if (runSettings.run_mode != 1 && runSettings.add_post_processing)
+    if (settings_.run_mode != 1 && settings_.add_post_processing)
         setUpPostProcessing();
 
     // 12-13: the camera.
@@ -179,7 +177,7 @@ int FurBenchmark::buildScene(void* window, int sceneWidth, int sceneHeight)
     // 20-23: background, logo, progress bar, font.
     buildBackground();
     buildLogo();
-    if (runSettings.run_mode == 1)
+    if (settings_.run_mode == 1)
         buildProgressBar();
     std::snprintf(font.faceName, sizeof font.faceName, "%.127s", "Verdana");
     font.height = 12;
@@ -187,7 +185,7 @@ int FurBenchmark::buildScene(void* window, int sceneWidth, int sceneHeight)
 
     // 24: renderer-wide states.
     renderer->disableState(1);
-    if (runSettings.msaa > 0)
+    if (settings_.msaa > 0)
         renderer->enableState(40);
     else
         renderer->disableState(40);
@@ -287,7 +285,7 @@ void FurBenchmark::buildInnerMaterial(ovTexture* furColor)
 void FurBenchmark::buildMeshes(float aspect)
 {
     const FurGeometry geometry =
-        furGeometry(runSettings.run_mode, runSettings.xtreme_burning != 0, FurShape(meshShape()), aspect);
+        furGeometry(settings_.run_mode, settings_.xtreme_burning != 0, FurShape(meshShape()), aspect);
     auto build = [&](ovMesh* mesh, const FurMeshShape& shape) {
         if (shape.box)
             mesh->buildBox(shape.a, shape.b, shape.c, shape.s1, shape.s2, shape.s3);
@@ -439,7 +437,7 @@ void FurBenchmark::renderFrame(float stepSeconds)
     }
 
     // 5-11
-    const bool postProcessing = runSettings.run_mode != 1 && postProcessingActive();
+    const bool postProcessing = settings_.run_mode != 1 && postProcessingActive();
     if (postProcessing)
         beginPostProcessingPass();
     scene->renderBackground(stepSeconds);
@@ -450,14 +448,14 @@ void FurBenchmark::renderFrame(float stepSeconds)
     // 12-15
     if (postProcessing)
         renderPostProcessing();
-    if (runSettings.run_mode == 1 && progressBar && progressBarBackground) {
+    if (settings_.run_mode == 1 && progressBar && progressBarBackground) {
         growProgressBar(stepSeconds);
         progressBarBackground->render(stepSeconds);
         progressBar->render(stepSeconds);
     }
     if (logoHud)
         logoHud->render(stepSeconds);
-    if (runSettings.run_mode != 1)
+    if (settings_.run_mode != 1)
         drawTemperatureGraph();
 
     // 16-19
@@ -492,7 +490,7 @@ void FurBenchmark::drawShells()
     renderer->bindIndexData(mesh);
 
     furShader->bind();
-    furShader->setUniform1f("elapsedTime", float(runStats.elapsed_ms.load()));
+    furShader->setUniform1f("elapsedTime", float(stats_.elapsed_ms.load()));
     for (int32_t i = 0; i < shellCount; ++i) {
         const float layer = furShellLayer(i, shellCount);
         const float furLength = layer * maxFurLength;
@@ -515,7 +513,7 @@ void FurBenchmark::drawShells()
 
 void FurBenchmark::growProgressBar(float stepSeconds)
 {
-    const float dx = progressBarGrowth(width, runSettings, stepSeconds);
+    const float dx = progressBarGrowth(width, settings_, stepSeconds);
     for (int index : {3, 1}) {
         const ovVector4 p = progressBar->getVertexPosition(index);
         progressBar->setVertexPosition(index, p.x + dx, p.y, p.z);
@@ -526,7 +524,7 @@ void FurBenchmark::drawOverlay(float stepSeconds)
 {
     ovRenderer* renderer = ovRenderer::m_pInstance;
     ovHardwareCaps* caps = renderer->getHardwareCaps();
-    const OverlayInputs inputs{runSettings, runStats, systemSummary.msaa_samples,
+    const OverlayInputs inputs{settings_, stats_, summary_.msaa_samples,
                                caps ? caps->getHardwareModelStr() : "", width};
     auto draw = [&](const OverlayLine& line) {
         font.setText("%s", line.text);
@@ -547,7 +545,7 @@ void FurBenchmark::drawOverlay(float stepSeconds)
     for (const OverlayLine& line : head)
         draw(line);
     elapsedSeconds += stepSeconds;
-    if (runSettings.run_mode != 1)
+    if (settings_.run_mode != 1)
         trackTemperature();
     OverlayLine last;
     overlayLastLine(inputs, last);

@@ -1,6 +1,7 @@
 #pragma once
 #include "bench/render_loop.h"
 #include "engine/ov_font.h"
+#include "records/system_summary.h"
 
 #include <atomic>
 #include <chrono>
@@ -23,6 +24,13 @@ class ovTexture;
 // the rendering thread; the main thread only requests screenshots.
 class FurBenchmark final : public RunScene {
 public:
+    // The run's records: read (settings), written by the run (stats, and the
+    // sample count in effect into the summary).
+    FurBenchmark(const RunSettings& settings, const RunStats& stats, SystemSummary& summary)
+        : settings_(settings), stats_(stats), summary_(summary)
+    {
+    }
+
     int buildScene(void* window, int width, int height) override;
     void renderFrame(float stepSeconds) override;
     void releaseScene() override;
@@ -75,6 +83,10 @@ public:
     void chooseRunConstants(bool xtremeBurning);
 
 private:
+    const RunSettings& settings_;
+    const RunStats& stats_;
+    SystemSummary& summary_;
+
     // For the trace log: how long the build took and when the first frame showed.
     std::chrono::steady_clock::time_point buildStart_{};
     bool firstFrameLogged_ = false;
@@ -103,5 +115,3 @@ private:
     void drawTemperatureGraph();
     void takeScreenshot();
 };
-
-extern FurBenchmark furBenchmark;

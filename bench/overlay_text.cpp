@@ -1,6 +1,6 @@
 #include "bench/overlay_text.h"
 
-#include "app/version.h"
+#include "records/version.h"
 
 #include <cstdint>
 #include <cstdio>

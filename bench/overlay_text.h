@@ -1,6 +1,6 @@
 #pragma once
-#include "app/run_settings.h"
-#include "bench/run_stats.h"
+#include "records/run_settings.h"
+#include "records/run_stats.h"
 
 #include <cstdint>
 

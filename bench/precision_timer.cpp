@@ -1,10 +1,8 @@
 #include "bench/precision_timer.h"
 
-#include "app/run_settings.h"
+#include "records/score_server.h"
 #include "platform/scheduler.h"
 #include "scores/timer_sanity_check.h"
-
-PrecisionTimer precisionTimer;
 
 PrecisionTimer::PrecisionTimer(platform::Clock& clock) : clock_(clock) { start(); }
 
@@ -52,7 +50,10 @@ int32_t PrecisionTimer::elapsedMs()
     return ms;
 }
 
-int32_t PrecisionTimer::checkTimerSanity() { return checkTimerSanity(systemTimerCheckSetup(runSettings.score_server)); }
+int32_t PrecisionTimer::checkTimerSanity(const ScoreServer& server)
+{
+    return checkTimerSanity(systemTimerCheckSetup(server));
+}
 
 int32_t PrecisionTimer::checkTimerSanity(const TimerCheckSetup& setup)
 {

@@ -1,6 +1,8 @@
 #pragma once
 #include "platform/clock.h"
 
+struct ScoreServer;
+
 #include <cstdint>
 
 struct TimerCheckSetup;
@@ -23,8 +25,8 @@ public:
     // -1 no connection, 0 sane, 1 failed. Blocks the calling thread for at
     // least five seconds when the server answers, and pins it to processor 0
     // meanwhile; afterwards it gets the mask the timer took at its start.
-    // This form talks to the score server of `runSettings`.
-    int32_t checkTimerSanity();
+    // This form talks to `server` over the system's network.
+    int32_t checkTimerSanity(const ScoreServer& server);
     int32_t checkTimerSanity(const TimerCheckSetup& setup);
 
 private:
@@ -38,5 +40,3 @@ private:
     uint32_t process_affinity_mask = 0;
     int32_t reading_count = 0;
 };
-
-extern PrecisionTimer precisionTimer;

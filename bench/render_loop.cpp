@@ -1,6 +1,6 @@
 #include "bench/render_loop.h"
 
-#include "app/version.h"
+#include "records/version.h"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
 #pragma once
-#include "app/abort_reason.h"
-#include "app/run_settings.h"
+#include "records/abort_reason.h"
+#include "records/run_settings.h"
 #include "bench/precision_timer.h"
-#include "bench/run_stats.h"
+#include "records/run_stats.h"
 #include "platform/display_modes.h"
 #include "platform/scheduler.h"
 
@@ -33,8 +33,8 @@ public:
     virtual void setTitle(const std::string& title) = 0;
     virtual void postClose() = 0;
     virtual void repaint() = 0;
-    // After a failed build of a full-screen run: show the cursor, restore the
-    // display mode and clear RunSettings::fullscreen.
+    // After a failed build of a full-screen run: show the cursor and restore
+    // the display mode.
     virtual void restoreDisplayMode() = 0;
 };
 

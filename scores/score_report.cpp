@@ -1,8 +1,7 @@
 #include "scores/score_report.h"
 
-#include "app/messages.h"
-#include "app/version.h"
-#include "bench/precision_timer.h"
+#include "records/messages.h"
+#include "records/version.h"
 #include "ui/wait_dialog.h"
 
 #include <QApplication>
@@ -112,7 +111,7 @@ void appendScoreLog(const char* fileName, int score, bool timeBased, int runLeng
 
 namespace {
 
-TimerCheckResult checkTimerBehindWaitNotice()
+TimerCheckResult checkBehindWaitNotice(const std::function<TimerCheckResult()>& timerCheck)
 {
     // Painted before the check blocks this thread; gone when it returns.
     std::unique_ptr<WaitDialog> notice;
@@ -120,7 +119,7 @@ TimerCheckResult checkTimerBehindWaitNotice()
         notice = std::make_unique<WaitDialog>();
         notice->showNow();
     }
-    return precisionTimer.checkTimerSanity();
+    return timerCheck ? timerCheck() : timerCheckNoConnection;
 }
 
 // ---- SCORE DIALOG: the score dialog's issue replaces this one call's body
@@ -135,7 +134,10 @@ void openScoreDialog(const RunSettings& settings, const RunStats& stats, const S
 
 } // namespace
 
-ContestReportSteps defaultContestReportSteps() { return {checkTimerBehindWaitNotice, openScoreDialog}; }
+ContestReportSteps defaultContestReportSteps(std::function<TimerCheckResult()> timerCheck)
+{
+    return {[check = std::move(timerCheck)] { return checkBehindWaitNotice(check); }, openScoreDialog};
+}
 
 int reportRunResult(const RunSettings& settings, const RunStats& stats, const AbortReason& abort,
                     const SystemSummary& summary, const char* logFileName, const ContestReportSteps& steps)
@@ -177,12 +179,6 @@ int reportRunResult(const RunSettings& settings, const RunStats& stats, const Ab
     appendScoreLog(logFileName, score, timeBased, timeBased ? settings.max_time : settings.max_frames, settings.width,
                    settings.height, summary.msaa_samples, settings.fullscreen_requested);
     return score;
-}
-
-int reportRunResult()
-{
-    return reportRunResult(runSettings, runStats, abortReason, systemSummary, scoreLogFileName,
-                           defaultContestReportSteps());
 }
 
 int exitStatusForRun(const RunSettings& settings, const RunStats& stats)

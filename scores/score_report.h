@@ -1,8 +1,8 @@
 #pragma once
-#include "app/abort_reason.h"
-#include "app/run_settings.h"
-#include "app/system_summary.h"
-#include "bench/run_stats.h"
+#include "records/abort_reason.h"
+#include "records/run_settings.h"
+#include "records/system_summary.h"
+#include "records/run_stats.h"
 #include "scores/timer_sanity_check.h"
 
 #include <ctime>
@@ -38,15 +38,14 @@ struct ContestReportSteps {
     // The score dialog of a valid contest score, modal, without owner.
     std::function<void(const RunSettings&, const RunStats&, const SystemSummary&)> openScoreDialog;
 };
-// The wait notice with precisionTimer.checkTimerSanity(), and the score dialog.
-ContestReportSteps defaultContestReportSteps();
+// The program's steps: `timerCheck` behind the wait notice, and the score
+// dialog.
+ContestReportSteps defaultContestReportSteps(std::function<TimerCheckResult()> timerCheck);
 
 // Tells the user how the run went, appends the score log line of a
 // Benchmarking run and returns the score (0 for a Stability Test run).
 int reportRunResult(const RunSettings& settings, const RunStats& stats, const AbortReason& abort,
-                    const SystemSummary& summary, const char* logFileName = scoreLogFileName,
-                    const ContestReportSteps& steps = defaultContestReportSteps());
-int reportRunResult();
+                    const SystemSummary& summary, const char* logFileName, const ContestReportSteps& steps);
 
 // The process exit status for a run that got as far as the report: 0 when it
 // ended as asked (a Benchmarking run that reached its limit, a Stability Test

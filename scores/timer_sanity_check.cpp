@@ -1,7 +1,7 @@
 #include "scores/timer_sanity_check.h"
 
-#include "app/build_stamp.h"
-#include "app/version.h"
+#include "records/build_stamp.h"
+#include "records/version.h"
 #include "platform/clock.h"
 
 #include <cctype>

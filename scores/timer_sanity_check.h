@@ -1,7 +1,7 @@
 #pragma once
 #include "platform/scheduler.h"
 #include "platform/tcp_client.h"
-#include "scores/score_server.h"
+#include "records/score_server.h"
 
 #include <cstdint>
 #include <functional>

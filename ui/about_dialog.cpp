@@ -1,9 +1,9 @@
 #include "ui/about_dialog.h"
 
-#include "app/build_stamp.h"
-#include "app/messages.h"
-#include "app/version.h"
-#include "app/web_addresses.h"
+#include "records/build_stamp.h"
+#include "records/messages.h"
+#include "records/version.h"
+#include "records/web_addresses.h"
 #include "ui/template_geometry.h"
 
 #include <QFrame>

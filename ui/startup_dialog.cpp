@@ -1,7 +1,7 @@
 #include "ui/startup_dialog.h"
 
-#include "app/messages.h"
-#include "app/version.h"
+#include "records/messages.h"
+#include "records/version.h"
 #include "ui/startup_banner.h"
 
 #include <QButtonGroup>

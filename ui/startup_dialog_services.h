@@ -1,6 +1,6 @@
 #pragma once
-#include "app/run_settings.h"
-#include "bench/run_stats.h"
+#include "records/run_settings.h"
+#include "records/run_stats.h"
 #include "platform/display_modes.h"
 #include "ui/language_table.h"
 
@@ -30,13 +30,12 @@ struct StartupWebAddresses {
     std::string secondSitePage;
 };
 
-// Everything the startup dialog reads or writes outside itself. The defaults
-// are the program's own single instances; the services that come from other
+// Everything the startup dialog reads or writes outside itself: the records it
+// fills, and the services that come from other
 // parts of the program are left empty by default and must be connected by the
 // caller (see application.cpp).
 struct StartupDialogServices {
-    explicit StartupDialogServices(RunSettings& settings = runSettings, RunStats& stats = runStats,
-                                   LanguageState& languages = languageState())
+    StartupDialogServices(RunSettings& settings, RunStats& stats, LanguageState& languages)
         : settings(settings), stats(stats), languages(languages)
     {
     }

@@ -1,6 +1,6 @@
 #include "ui/wait_dialog.h"
 
-#include "app/version.h"
+#include "records/version.h"
 #include "ui/template_geometry.h"
 
 #include <QCloseEvent>

@@ -99,7 +99,10 @@ class FurTextures : public ::testing::TestWithParam<bool> {};
 TEST_P(FurTextures, EveryLayerHoldsGroundAndDotsAndIsAlwaysTheSame)
 {
     const bool xtreme = GetParam();
-    FurBenchmark bench;
+    RunSettings settings;
+    RunStats stats;
+    SystemSummary summary;
+    FurBenchmark bench(settings, stats, summary);
     bench.chooseRunConstants(xtreme);
     bench.furTextures.assign(size_t(bench.furTextureCount), nullptr);
     bench.createFurTextures(); // no OpenGL context: the pixels stay in the buffers

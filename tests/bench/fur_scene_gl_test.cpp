@@ -1,8 +1,10 @@
 // The scene built and drawn in-process on a private Xvfb: the cases a run of
 // the program cannot reach (a window of height 0, frames asked for before the
 // build and after the release).
-#include "app/messages.h"
-#include "app/run_settings.h"
+#include "records/messages.h"
+#include "records/run_settings.h"
+#include "records/run_stats.h"
+#include "records/system_summary.h"
 #include "bench/fur_benchmark.h"
 #include "engine/orvane.h"
 #include "engine/ov_test_hooks.h"
@@ -21,6 +23,11 @@
 using namespace Orvane_nsp;
 
 namespace {
+
+// This suite's own records, as the program's are to its scene.
+RunSettings runSettings;
+RunStats runStats;
+SystemSummary systemSummary;
 
 struct SceneHarness {
     testsupport::XvfbServer xvfb{640, 480};
@@ -64,7 +71,7 @@ TEST(FurSceneGl, ZeroHeightWindowAndFramesOutsideTheBuiltState)
     SceneHarness harness;
     ASSERT_TRUE(harness.start(320, 1));
     Orvane* engine = Orvane::getInstance();
-    FurBenchmark bench;
+    FurBenchmark bench(runSettings, runStats, systemSummary);
 
     bench.renderFrame(0.016f); // before the build: nothing drawn, nothing presented
     EXPECT_EQ(engine->getPresentedFrameCount(), 0u);
@@ -99,7 +106,7 @@ TEST(FurSceneGl, ProgressBarGrowsByTheWidthOverTheTimeLimit)
     runSettings.max_time = 10000; // 32 pixels per second at 320 pixels
     const std::string dir = testsupport::makeTempDir("tuftrun-bar");
     ovTestHooks::setGrabs("3:" + dir + "/bar.png");
-    FurBenchmark bench;
+    FurBenchmark bench(runSettings, runStats, systemSummary);
     ASSERT_EQ(bench.buildScene(harness.surface.get(), 320, 240), 0);
     ASSERT_NE(bench.progressBar, nullptr);
     // Overlay coordinates: the bar starts one pixel wide at the left edge.

@@ -13,7 +13,10 @@ void createFurTextures(benchmark::State& state, bool xtreme)
     for (auto _ : state) {
         state.PauseTiming();
         Orvane_nsp::ovTextureMgr::getInstance()->clear();
-        FurBenchmark bench;
+        RunSettings settings;
+        RunStats stats;
+        SystemSummary summary;
+        FurBenchmark bench(settings, stats, summary);
         bench.chooseRunConstants(xtreme);
         bench.furTextures.assign(size_t(bench.furTextureCount), nullptr);
         state.ResumeTiming();

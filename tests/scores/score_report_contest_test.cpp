@@ -1,4 +1,4 @@
-#include "app/messages.h"
+#include "records/messages.h"
 #include "scores/score_report.h"
 #include "tests/support/child_process.h"
 

@@ -41,7 +41,7 @@ struct ReportFixture : testing::Test {
         stats.final_fps_avg.store(205);
         stats.finished.store(true);
     }
-    int report() { return reportRunResult(settings, stats, abort, summary, logPath.c_str()); }
+    int report() { return reportRunResult(settings, stats, abort, summary, logPath.c_str(), ContestReportSteps{}); }
     std::string log() { return testsupport::readFile(logPath); }
 };
 

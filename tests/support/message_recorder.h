@@ -1,5 +1,5 @@
 #pragma once
-#include "app/messages.h"
+#include "records/messages.h"
 
 #include <memory>
 #include <string>

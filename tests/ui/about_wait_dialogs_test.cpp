@@ -1,5 +1,5 @@
-#include "app/build_stamp.h"
-#include "app/web_addresses.h"
+#include "records/build_stamp.h"
+#include "records/web_addresses.h"
 #include "ui/about_dialog.h"
 #include "ui/wait_dialog.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/messages.h"
+#include "records/messages.h"
 #include "ui/startup_dialog.h"
 
 #include <QAbstractButton>

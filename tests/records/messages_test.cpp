@@ -1,4 +1,4 @@
-#include "app/messages.h"
+#include "records/messages.h"
 #include "tests/support/message_recorder.h"
 
 #include <gtest/gtest.h>

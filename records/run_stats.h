@@ -35,5 +35,3 @@ struct RunStats {
     std::atomic<int32_t> start_desktop_height{0};
     std::atomic<int32_t> pre_run_timer_check{0};
 };
-
-extern RunStats runStats;

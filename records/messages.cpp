@@ -1,4 +1,4 @@
-#include "app/messages.h"
+#include "records/messages.h"
 
 #include "platform/shell.h"
 

@@ -1,5 +1,4 @@
-#include "app/build_stamp.h"
-#include "app/run_settings.h"
+#include "records/build_stamp.h"
 #include "bench/precision_timer.h"
 #include "platform/scheduler.h"
 #include "scores/timer_sanity_check.h"
@@ -247,10 +246,9 @@ TEST(TimerSanityCheck, ARefusedRestoreFallsBackToTheProcessMask)
 TEST(TimerSanityCheck, RealFiveSecondCheckAgainstAnHonestServerIsSane)
 {
     ScoreTestServer server(ScoreTestServer::clock(1'700'000'000));
-    runSettings.score_server = loopback(server.port());
     PrecisionTimer timer;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(timer.checkTimerSanity(), timerCheckSane);
+    EXPECT_EQ(timer.checkTimerSanity(loopback(server.port())), timerCheckSane);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took, 5s);
     EXPECT_LT(took, 8s);

@@ -1,4 +1,4 @@
-#include "app/run_settings.h"
+#include "records/run_settings.h"
 #include "tests/support/message_recorder.h"
 
 #include <gtest/gtest.h>

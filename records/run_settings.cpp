@@ -1,14 +1,12 @@
-#include "app/run_settings.h"
+#include "records/run_settings.h"
 
-#include "app/messages.h"
-#include "app/version.h"
+#include "records/messages.h"
+#include "records/version.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-
-RunSettings runSettings;
 
 namespace {
 

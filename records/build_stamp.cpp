@@ -1,4 +1,4 @@
-#include "app/build_stamp.h"
+#include "records/build_stamp.h"
 
 const char* const buildDate = __DATE__;
 const char* const buildTime = __TIME__;

@@ -1,4 +1,4 @@
-#include "scores/score_server.h"
+#include "records/score_server.h"
 
 #ifndef TUFTRUN_SCORE_SERVER
 #define TUFTRUN_SCORE_SERVER "localhost"

@@ -1,6 +1,7 @@
-#include "app/messages.h"
-#include "app/run_settings.h"
-#include "app/system_summary.h"
+#include "records/messages.h"
+#include "records/run_settings.h"
+#include "app/instances.h"
+#include "app/machine_description.h"
 #include "engine/ov_hardware_caps.h"
 #include "engine/ov_renderer.h"
 

@@ -9,5 +9,3 @@ struct AbortReason {
     std::atomic<int> minimized{0};
     std::atomic<int> moved{0};
 };
-
-extern AbortReason abortReason;

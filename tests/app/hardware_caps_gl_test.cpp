@@ -1,4 +1,4 @@
-#include "app/system_summary.h"
+#include "app/machine_description.h"
 #include "engine/orvane.h"
 #include "tests/support/xvfb_server.h"
 

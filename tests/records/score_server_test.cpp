@@ -1,5 +1,5 @@
-#include "app/run_settings.h"
-#include "scores/score_server.h"
+#include "records/run_settings.h"
+#include "records/score_server.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,15 @@
-#include "app/system_summary.h"
+#include "app/machine_description.h"
 
-#include "app/messages.h"
-#include "app/run_settings.h"
-#include "app/web_addresses.h"
+#include "app/instances.h"
+#include "records/messages.h"
+#include "records/run_settings.h"
+#include "records/web_addresses.h"
 #include "engine/orvane.h"
 
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-
-SystemSummary systemSummary;
 
 namespace {
 

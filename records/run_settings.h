@@ -1,20 +1,21 @@
 #pragma once
-#include "scores/score_server.h"
+#include "records/score_server.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-// Every choice that shapes a run. One instance, `runSettings`, complete before
-// the rendering thread starts; afterwards only read (the display-mode restore
-// after a failed scene build clears `fullscreen`).
+// Every choice that shapes a run. The program's one instance is complete
+// before the rendering thread starts and is only read afterwards, so the two
+// threads share it without a lock.
 struct RunSettings {
     // Interface switches.
     bool startup_dialog = true;
     bool menu_bar = true;
     bool show_score = true;
     bool version_only = false;
-    // Ours: no window at all for messages, the texts only go to the terminal.
+    // No window at all for messages: the texts only go to the terminal, so that
+    // scripts and test benches never wait on a box.
     bool unattended = false;
 
     // What the command line asked for; copied into the active fields by
@@ -57,7 +58,7 @@ struct RunSettings {
     int msaa = 0;
     int contest_mode = 0;
 
-    // Ours: the score server, the build's default unless "/score_server=" names
+    // The score server, the build's default unless "/score_server=" names
     // another. A malformed value is kept here and the run is refused.
     ScoreServer score_server;
     std::optional<std::string> malformed_score_server;
@@ -70,8 +71,6 @@ struct RunSettings {
     void applyCommandLine();
     void clampWindowSize();
 };
-
-extern RunSettings runSettings;
 
 // True when `text` holds `option` anywhere (the same search the parser uses).
 bool commandLineHas(const char* text, const char* option);
