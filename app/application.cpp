@@ -62,7 +62,6 @@ bool windowFitsDesktop()
     return true;
 }
 
-// ---- startup dialog wiring ----
 // Shows the startup dialog in the language of the active table (loaded here
 // when empty) and returns how it ended.
 int runStartupDialog()
@@ -79,7 +78,6 @@ int runStartupDialog()
     StartupDialog dialog(std::move(services));
     return dialog.exec();
 }
-// ---- end of startup dialog wiring ----
 
 } // namespace
 

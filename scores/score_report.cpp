@@ -122,15 +122,12 @@ TimerCheckResult checkBehindWaitNotice(const std::function<TimerCheckResult()>& 
     return timerCheck ? timerCheck() : timerCheckNoConnection;
 }
 
-// ---- SCORE DIALOG: the score dialog's issue replaces this one call's body
-// with the modal score dialog (no owner), which also fetches the validation
-// id. Until then the valid contest score is shown in the ordinary score box,
-// so that it is never lost.
+// A valid contest score is shown in the ordinary score box for now, so that
+// it is never lost; the score dialog, with its validation id, takes this place.
 void openScoreDialog(const RunSettings& settings, const RunStats& stats, const SystemSummary& summary)
 {
     showInfo("%s", scoreMessage(settings, stats, summary).c_str());
 }
-// ---- end SCORE DIALOG
 
 } // namespace
 
