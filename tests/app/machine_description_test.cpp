@@ -4,6 +4,7 @@
 #include "app/machine_description.h"
 #include "engine/ov_hardware_caps.h"
 #include "engine/ov_renderer.h"
+#include "tests/support/message_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -194,21 +195,6 @@ TEST(SystemSummary, WithoutAHardwareObjectEveryAnswerIsEmpty)
     EXPECT_EQ(summary.gpu_vendor_id, 0x10de);
 }
 
-namespace {
-class Recorder final : public platform::MessagePresenter {
-public:
-    explicit Recorder(std::vector<std::string>& warnings) : warnings_(warnings) {}
-    void present(platform::MessageKind kind, const std::string&, const std::string& text) override
-    {
-        EXPECT_EQ(kind, platform::MessageKind::Warning);
-        warnings_.push_back(text);
-    }
-
-private:
-    std::vector<std::string>& warnings_;
-};
-} // namespace
-
 TEST(SystemSummary, TheSlowdownWarningShowsUnlessTheOptionTurnedItOff)
 {
     ovHardwareAnswers a = machine(0x1002);
@@ -217,12 +203,20 @@ TEST(SystemSummary, TheSlowdownWarningShowsUnlessTheOptionTurnedItOff)
     Orvane_nsp::ovRenderer renderer;
     renderer.setHardwareCaps(std::make_unique<ovHardwareCaps>(a));
     Orvane_nsp::ovRenderer::m_pInstance = &renderer;
+    testsupport::MessageRecorder messages;
     std::vector<std::string> warnings;
-    setMessagePresenter(std::make_unique<Recorder>(warnings));
+    auto collectWarnings = [&] {
+        for (const auto& box : messages.boxes()) {
+            EXPECT_EQ(box.kind, platform::MessageKind::Warning);
+            warnings.push_back(box.text);
+        }
+        messages.clear();
+    };
 
     runSettings.setDefaults(2);
     runSettings.parseCommandLine("/nogui");
     buildSystemSummary();
+    collectWarnings();
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], driverSlowdownWarningText());
     EXPECT_EQ(warnings[0].rfind("Your version of Catalyst graphics drivers slows down the GPU with Tuftrun.\n\r"
@@ -239,9 +233,9 @@ TEST(SystemSummary, TheSlowdownWarningShowsUnlessTheOptionTurnedItOff)
     runSettings.setDefaults(2);
     runSettings.parseCommandLine("/nogui /disable_catalyst_warning");
     buildSystemSummary();
+    collectWarnings();
     EXPECT_TRUE(warnings.empty());
     EXPECT_EQ(std::string(systemSummary.drivers), drivers);
 
     Orvane_nsp::ovRenderer::m_pInstance = nullptr;
-    setMessagePresenter(platform::createDesktopPresenter(true));
 }

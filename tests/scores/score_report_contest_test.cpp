@@ -1,5 +1,6 @@
 #include "records/messages.h"
 #include "scores/score_report.h"
+#include "tests/support/message_recorder.h"
 #include "tests/support/child_process.h"
 
 #include <gtest/gtest.h>
@@ -7,24 +8,6 @@
 #include <cstring>
 
 namespace {
-
-struct Box {
-    platform::MessageKind kind;
-    std::string text;
-};
-
-class Recorder final : public platform::MessagePresenter {
-public:
-    explicit Recorder(std::vector<Box>& boxes) : boxes_(boxes) {}
-    void present(platform::MessageKind kind, const std::string& caption, const std::string& text) override
-    {
-        EXPECT_EQ(caption, "Orvane Tuftrun");
-        boxes_.push_back({kind, text});
-    }
-
-private:
-    std::vector<Box>& boxes_;
-};
 
 constexpr const char* movedText = "Benchmark aborted!\n\rDo not move the window during benchmarking.\n\rBye...";
 constexpr const char* minimizedText =
@@ -39,7 +22,6 @@ class ContestReport : public testing::Test {
 protected:
     void SetUp() override
     {
-        setMessagePresenter(std::make_unique<Recorder>(boxes));
         dir = testsupport::makeTempDir("contest-report");
         logFile = dir + "/Tuftrun-Scores.txt";
         settings.setDefaults(2);
@@ -57,7 +39,11 @@ protected:
         };
         steps.openScoreDialog = [this](const RunSettings&, const RunStats&, const SystemSummary&) { ++scoreDialogs; };
     }
-    void TearDown() override { setMessagePresenter(platform::createDesktopPresenter(true)); }
+    void TearDown() override
+    {
+        for (const auto& box : boxes)
+            EXPECT_EQ(box.caption, "Orvane Tuftrun");
+    }
 
     int report() { return reportRunResult(settings, stats, abort, summary, logFile.c_str(), steps); }
     int logLines() const
@@ -69,7 +55,8 @@ protected:
         return lines;
     }
 
-    std::vector<Box> boxes;
+    testsupport::MessageRecorder messages;
+    const std::vector<testsupport::MessageRecorder::Box>& boxes = messages.boxes();
     std::string dir, logFile;
     RunSettings settings;
     RunStats stats;
@@ -108,7 +95,7 @@ TEST_F(ContestReport, AbortBoxesComeOneByOneInTheirFixedOrder)
     EXPECT_EQ(boxes[0].text, invalidSizeText);
     EXPECT_EQ(boxes[1].text, minimizedText);
 
-    boxes.clear();
+    messages.clear();
     abort.moved.store(1);
     abort.desktop_changed.store(1);
     report();
@@ -157,7 +144,7 @@ TEST_F(ContestReport, TheCheckAfterTheRunDecidesBetweenNotValidBoxesAndTheScoreD
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "before " << c.before << ", after " << c.after);
-        boxes.clear();
+        messages.clear();
         timerChecks = scoreDialogs = 0;
         stats.pre_run_timer_check.store(c.before);
         postRunResult = c.after;

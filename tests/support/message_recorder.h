@@ -20,6 +20,8 @@ public:
     MessageRecorder();
     ~MessageRecorder();
     const std::vector<Box>& boxes() const { return *boxes_; }
+    // Forgets the boxes seen so far; later ones are still recorded.
+    void clear() { boxes_->clear(); }
 
 private:
     std::shared_ptr<std::vector<Box>> boxes_;
