@@ -4,6 +4,8 @@
 #include "app/main_window.h"
 #include "app/messages.h"
 #include "app/run_settings.h"
+#include "app/run_start_checks.h"
+#include "app/startup_dialog_wiring.h"
 #include "app/system_summary.h"
 #include "bench/fur_benchmark.h"
 #include "bench/precision_timer.h"
@@ -52,24 +54,6 @@ void placeProcess()
     scheduler.setCurrentThreadPriority(runSettings.app_thread_priority);
 }
 
-// A windowed run must fit on the desktop (compared unsigned, so a negative
-// size never fits).
-bool windowFitsDesktop()
-{
-    auto desktop = platform::displayModes().current();
-    if (!desktop)
-        return true;
-    if (unsigned(desktop->width) < unsigned(runSettings.width) ||
-        unsigned(desktop->height) < unsigned(runSettings.height)) {
-        showError("Could not start the benchmark in windowed mode:\n\rthe size of you desktop (%dx%d) is smaller than "
-                  "the benchmark required window size (%dx%d).\n\rPlease select another resolution.",
-                  desktop->width, desktop->height, runSettings.width, runSettings.height);
-        return false;
-    }
-    return true;
-}
-
-// ---- startup dialog wiring ----
 // Shows the startup dialog in the language of the active table (loaded here
 // when empty) and returns how it ended.
 int runStartupDialog()
@@ -78,15 +62,15 @@ int runStartupDialog()
     const std::unique_ptr<MsaaCapabilities> msaaCaps = engineMsaaCapabilities();
     StartupDialogServices services;
     services.msaaCaps = msaaCaps.get();
-    services.currentDisplayMode = [] { return platform::displayModes().current(); };
+    connectRunStartChecks(
+        services, [] { return platform::displayModes().current(); },
+        [] { return precisionTimer.checkTimerSanity(); }, runStats);
     services.restartTimer = [] { precisionTimer.start(); };
     services.openAddress = openInShell;
-    services.checkTimerSanity = [] { return precisionTimer.checkTimerSanity(); };
     services.addresses = {web::homePage, web::scoreList, web::secondSitePage};
     StartupDialog dialog(std::move(services));
     return dialog.exec();
 }
-// ---- end of startup dialog wiring ----
 
 } // namespace
 
@@ -142,15 +126,11 @@ int runApplication(int argc, char** argv)
         // has a choice of its own).
         if (runSettings.max_frames != 0)
             runSettings.time_based = 0;
-        if (runSettings.fullscreen == 0 && !windowFitsDesktop()) {
+        if (!runCanStart(runSettings, [] { return platform::displayModes().current(); })) {
             engine->shutdown(nullptr);
             return 1;
         }
-        if (runSettings.contest_mode != 0) {
-            runStats.pre_run_timer_check.store(0);
-            if (runSettings.run_mode == 1 && runSettings.fullscreen == 1)
-                runStats.pre_run_timer_check.store(precisionTimer.checkTimerSanity());
-        }
+        preRunTimerCheck(runSettings, runStats, [] { return precisionTimer.checkTimerSanity(); });
     }
 
     runSettings.clampWindowSize();
