@@ -115,6 +115,9 @@ public:
             // A drop-down list's template height is that of its open list.
             if (control.entry->kind == ControlKind::DropDownList)
                 rect.setHeight(control.widget->sizeHint().height());
+            // A one-unit line may round to one pixel, too thin for its etching.
+            if (control.entry->kind == ControlKind::EtchedLine)
+                rect.setHeight(std::max(rect.height(), 2));
             rects_.push_back(rect);
             contents_.push_back(control.entry->kind == ControlKind::GroupBox ? groupContents(control.widget, rect.size())
                                                                              : QRect());
@@ -154,8 +157,6 @@ private:
         int width = units_.toPixelsX(dialog_.width);
         for (size_t i = 0; i < controls_.size(); ++i) {
             QRect& rect = rects_[i];
-            if (controls_[i].entry->kind == ControlKind::EtchedLine)
-                rect.setHeight(std::max(rect.height(), 2));
             const int missing = neededWidth(controls_[i]) - rect.width();
             if (missing <= 0)
                 continue;
