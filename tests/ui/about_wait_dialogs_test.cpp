@@ -100,6 +100,20 @@ TEST_F(Dialogs, AboutAndTheStartupDialogShowTheSameBanner)
     }
 }
 
+TEST_F(Dialogs, AboutAndWaitDrawEveryControlWholeInsideTheDialog)
+{
+    AboutDialog about(nullptr, [](const char*) { return 0; });
+    WaitDialog notice;
+    for (TemplateDialog* dialog : std::initializer_list<TemplateDialog*>{&about, &notice}) {
+        SCOPED_TRACE(dialog->windowTitle().toStdString());
+        for (const PlacedControl& control : dialog->controls()) {
+            EXPECT_LE(dialog->neededWidth(control), control.widget->width()) << control.entry->id;
+            EXPECT_LE(dialog->neededHeight(control), control.widget->height()) << control.entry->id;
+            EXPECT_TRUE(dialog->rect().contains(control.widget->geometry())) << control.entry->id;
+        }
+    }
+}
+
 TEST_F(Dialogs, EveryWayOutOfAboutEndsWithTwo)
 {
     struct Way {
