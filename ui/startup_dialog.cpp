@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QSignalBlocker>
 
 QFont StartupDialog::dialogFont() { return templateFont(startupDialogTemplate().fontPoints); }
 

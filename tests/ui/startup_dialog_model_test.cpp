@@ -1,7 +1,6 @@
 #include "tests/ui/startup_dialog_harness.h"
 #include "ui/startup_dialog_model.h"
 
-#include <QGroupBox>
 
 #include <random>
 
