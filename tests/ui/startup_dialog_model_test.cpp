@@ -82,9 +82,10 @@ TEST_F(StartupDialogTest, TheWindowShowsTheModelAfterAnyClicks)
                 continue;
             ASSERT_EQ(control.widget->isEnabled(), dialog->model().isEnabled(shown))
                 << "step " << step << " after clicking " << id << ": " << shown;
-            if (auto* button = qobject_cast<QAbstractButton*>(control.widget); button && button->isCheckable())
+            if (auto* button = qobject_cast<QAbstractButton*>(control.widget); button && button->isCheckable()) {
                 ASSERT_EQ(button->isChecked(), dialog->model().isChecked(shown))
                     << "step " << step << " after clicking " << id << ": " << shown;
+            }
         }
     }
 }
