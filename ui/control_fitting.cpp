@@ -202,11 +202,12 @@ private:
     }
 
     // How far the control's top may go up without touching what lies above
-    // it or leaving the group around it.
+    // it, leaving the group around it or entering the dialog's margin.
     int roomAbove(size_t i) const
     {
         const QRect& rect = rects_[i];
-        int limit = 0;
+        // A group box never rises into the dialog's margin.
+        int limit = std::min(rect.top(), units_.toPixelsY(dialog_.margin));
         for (size_t j = 0; j < controls_.size(); ++j) {
             if (j == i || !shown(j))
                 continue;
