@@ -3,6 +3,8 @@
 #include "app/instances.h"
 #include "app/machine_description.h"
 #include "app/main_window.h"
+#include "app/run_start_checks.h"
+#include "app/startup_dialog_wiring.h"
 #include "bench/render_loop.h"
 #include "bench/rendering_thread.h"
 #include "engine/orvane.h"
@@ -45,22 +47,8 @@ void placeProcess()
     scheduler.setCurrentThreadPriority(runSettings.app_thread_priority);
 }
 
-// A windowed run must fit on the desktop (compared unsigned, so a negative
-// size never fits).
-bool windowFitsDesktop()
-{
-    auto desktop = platform::displayModes().current();
-    if (!desktop)
-        return true;
-    if (unsigned(desktop->width) < unsigned(runSettings.width) ||
-        unsigned(desktop->height) < unsigned(runSettings.height)) {
-        showError("Could not start the benchmark in windowed mode:\n\rthe size of you desktop (%dx%d) is smaller than "
-                  "the benchmark required window size (%dx%d).\n\rPlease select another resolution.",
-                  desktop->width, desktop->height, runSettings.width, runSettings.height);
-        return false;
-    }
-    return true;
-}
+// The timer sanity check against the run's score server.
+int32_t checkScoreServerClock() { return precisionTimer.checkTimerSanity(runSettings.score_server); }
 
 // Shows the startup dialog in the language of the active table (loaded here
 // when empty) and returns how it ended.
@@ -68,12 +56,13 @@ int runStartupDialog()
 {
     ensureLanguageTable();
     const std::unique_ptr<MsaaCapabilities> msaaCaps = engineMsaaCapabilities();
-    StartupDialogServices services(runSettings, runStats, languageState());
+    StartupDialogServices services(runSettings, languageState());
     services.msaaCaps = msaaCaps.get();
-    services.currentDisplayMode = [] { return platform::displayModes().current(); };
+    connectRunStartChecks(
+        services, [] { return platform::displayModes().current(); },
+        checkScoreServerClock, runStats);
     services.restartTimer = [] { precisionTimer.start(); };
     services.openAddress = openInShell;
-    services.checkTimerSanity = [] { return precisionTimer.checkTimerSanity(runSettings.score_server); };
     services.addresses = {web::homePage, web::scoreList, web::secondSitePage};
     StartupDialog dialog(std::move(services));
     return dialog.exec();
@@ -133,15 +122,11 @@ int runApplication(int argc, char** argv)
         // has a choice of its own).
         if (runSettings.max_frames != 0)
             runSettings.time_based = 0;
-        if (runSettings.fullscreen == 0 && !windowFitsDesktop()) {
+        if (!runCanStart(runSettings, [] { return platform::displayModes().current(); })) {
             engine->shutdown(nullptr);
             return 1;
         }
-        if (runSettings.contest_mode != 0) {
-            runStats.pre_run_timer_check.store(0);
-            if (runSettings.run_mode == 1 && runSettings.fullscreen == 1)
-                runStats.pre_run_timer_check.store(precisionTimer.checkTimerSanity(runSettings.score_server));
-        }
+        preRunTimerCheck(runSettings, runStats, checkScoreServerClock);
     }
 
     runSettings.clampWindowSize();
@@ -208,7 +193,7 @@ int runApplication(int argc, char** argv)
     clearLanguageTable();
 
     reportRunResult(runSettings, runStats, abortReason, systemSummary, scoreLogFileName,
-                    defaultContestReportSteps([] { return precisionTimer.checkTimerSanity(runSettings.score_server); }));
+                    defaultContestReportSteps(checkScoreServerClock));
     const int status = exitStatusForRun(runSettings, runStats);
     if (!threadEnded) {
         // The thread is still inside a frame (a slow card, or a software

@@ -1,5 +1,5 @@
 #pragma once
-#include <QDialog>
+#include "ui/template_dialog.h"
 
 #include <functional>
 
@@ -7,7 +7,7 @@
 // build line, two buttons that open the product's web pages (the box stays
 // open) and OK. However it is closed (OK, Escape, the close box) it ends with
 // 2, the cancel result.
-class AboutDialog final : public QDialog {
+class AboutDialog final : public TemplateDialog {
     Q_OBJECT
 public:
     enum Control { ControlOk = 1, ControlVersion = 1040, ControlBuild = 1042, ControlHomePage = 1043,
@@ -16,9 +16,6 @@ public:
 
     // `openAddress` opens a web address (the desktop's browser by default).
     explicit AboutDialog(QWidget* owner, std::function<int(const char*)> openAddress = {});
-
-    // The control with the given number (its object name is "control<N>").
-    QWidget* control(int id) const;
 
     void done(int result) override;
 

@@ -1,12 +1,9 @@
 #pragma once
 #include "records/run_settings.h"
-#include "records/run_stats.h"
-#include "platform/display_modes.h"
 #include "ui/language_table.h"
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 // The multisample counts the graphics hardware offers, as the MSAA list reads
@@ -33,24 +30,27 @@ struct StartupWebAddresses {
 // Everything the startup dialog reads or writes outside itself: the records it
 // fills, and the services that come from other
 // parts of the program are left empty by default and must be connected by the
-// caller (see application.cpp).
+// caller (see app/startup_dialog_wiring.h).
 struct StartupDialogServices {
-    StartupDialogServices(RunSettings& settings, RunStats& stats, LanguageState& languages)
-        : settings(settings), stats(stats), languages(languages)
+    StartupDialogServices(RunSettings& settings, LanguageState& languages)
+        : settings(settings), languages(languages)
     {
     }
 
     RunSettings& settings;
-    RunStats& stats;
     LanguageState& languages;
     // Null: the renderer has no hardware-capabilities object ("NONE" only).
     const MsaaCapabilities* msaaCaps = nullptr;
-    // The desktop's current display mode; empty or no answer: not checked.
-    std::function<std::optional<platform::DisplayMode>()> currentDisplayMode;
+    // Whether the chosen run may start; a refusal has been told to the user.
+    // Empty: every choice may start.
+    std::function<bool(const RunSettings&)> runCanStart;
+    // The contest run's timer check before the run; `aboutToWait` is called
+    // just before the check blocks. Empty: nothing is checked or recorded.
+    std::function<void(const RunSettings&, const std::function<void()>& aboutToWait)> preRunTimerCheck;
     // Restarts the precision timer before the hidden button's check.
     std::function<void()> restartTimer;
     // The timer sanity check: -1 no connection, 0 sane, 1 failed. Empty when
-    // this build has none; the dialog then makes no check and invents no result.
+    // this build has none.
     std::function<int()> checkTimerSanity;
     // Opens a web address (openInShell).
     std::function<int(const char*)> openAddress;

@@ -52,7 +52,7 @@ constexpr DialogControl controls[] = {
     {IdPostProcessing, K::CheckBox, "Add Post-Processing Effect", 7, 329, 176, 10},
 };
 
-constexpr DialogTemplate startupTemplate{281, 359, "Orvane Graphics Benchmarks Startup", 8, controls};
+constexpr DialogTemplate startupTemplate{281, 359, "Orvane Graphics Benchmarks Startup", 8, 7, controls};
 
 constexpr StandardSize sizes[] = {
     {IdSize640x480, 640, 480},   {IdSize1024x768, 1024, 768},   {IdSize1280x1024, 1280, 1024},

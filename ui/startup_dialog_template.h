@@ -1,4 +1,6 @@
 #pragma once
+#include "ui/dialog_template.h"
+
 #include <span>
 
 // The startup dialog's template: every control with its number, kind,
@@ -49,35 +51,6 @@ enum StartupControl : int {
     IdPostProcessing = 1055,
     IdRunModeGroup = 1056,
     IdNone = -1,
-};
-
-enum class ControlKind {
-    DefaultPushButton,
-    PushButton,
-    Picture,
-    GroupBox,
-    RadioButton,
-    CheckBox,
-    StaticText,
-    RightAlignedText,
-    EditField,
-    EtchedLine,
-    DropDownList,
-};
-
-struct DialogControl {
-    int id;
-    ControlKind kind;
-    const char* text; // null: none
-    int x, y, width, height; // dialog units
-    bool hidden = false;
-};
-
-struct DialogTemplate {
-    int width, height; // dialog units
-    const char* caption;
-    int fontPoints;
-    std::span<const DialogControl> controls;
 };
 
 const DialogTemplate& startupDialogTemplate();

@@ -1,29 +1,31 @@
 #include "ui/wait_dialog.h"
 
 #include "records/version.h"
-#include "ui/template_geometry.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QLabel>
 #include <QWindow>
 
 #include <cstdio>
 
-WaitDialog::WaitDialog() : QDialog(nullptr)
+namespace {
+
+constexpr DialogControl controls[] = {
+    {WaitDialog::ControlText, ControlKind::StaticText, "Please wait for 5 sec...", 55, 28, 75, 8},
+};
+
+constexpr DialogTemplate waitTemplate{197, 65, "Tuftrun...", 8, 7, controls};
+
+} // namespace
+
+WaitDialog::WaitDialog() : TemplateDialog(waitTemplate, nullptr)
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(false);
     char title[128] = {};
     std::snprintf(title, sizeof title, "%s - v%d.%d.%d", productName, versionMajor, versionMinor, versionPatch);
     setWindowTitle(QString::fromLatin1(title));
-    const TemplateGeometry units(font());
-    setFixedSize(units.size(197, 65));
-    auto* text = new QLabel("Please wait for 5 sec...", this);
-    text->setObjectName(QStringLiteral("control%1").arg(ControlText));
-    text->setGeometry(units.rect(55, 28, 75, 8));
-    TemplateGeometry::fitText(text);
 }
 
 void WaitDialog::showNow()

@@ -1,9 +1,9 @@
 #pragma once
-#include <QDialog>
+#include "ui/template_dialog.h"
 
 // The notice "Please wait for 5 sec..." shown, without owner and modeless,
 // while the main thread is blocked in the timer check. It takes no input.
-class WaitDialog final : public QDialog {
+class WaitDialog final : public TemplateDialog {
     Q_OBJECT
 public:
     static constexpr int ControlText = 1055;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -92,6 +93,50 @@ TEST(StartupDialogIntegration, GoStartsTheDefaultFullScreenBenchmark)
     EXPECT_NE(log.find("[DurationInMs=60000] - [Resolution=1280x1024] - [MSAA=0X] - [Mode=Fullscreen]"),
               std::string::npos)
         << log;
+}
+
+// The dialog's "Go!" in the real program makes the windowed desktop check:
+// the default 1280x1024 window does not fit a 1024x768 desktop, so unticking
+// Fullscreen and pressing Return is refused and the dialog stays for another
+// choice.
+TEST(StartupDialogIntegration, WindowedRunLargerThanTheDesktopIsRefusedAndTheDialogStays)
+{
+    testsupport::XvfbServer xvfb(1024, 768);
+    ASSERT_TRUE(xvfb.running());
+    const std::string dir = testsupport::makeTempDir("tuftrun-dialog-refused");
+    std::string dialog, geometry;
+    bool stillOpen = false;
+    auto result = testsupport::runTuftrun(xvfb.display(), {"/unattended"}, dir, 60s, [&](int) {
+        dialog = waitForWindow(xvfb.display(), dialogTitle, 30s);
+        if (dialog.empty())
+            return;
+        // The Fullscreen box is at 14,161 (10 units high) in the 281x359 unit
+        // template; its indicator sits at its left end.
+        geometry = xdotool(xvfb.display(), {"getwindowgeometry", dialog});
+        int width = 0, height = 0;
+        const size_t at = geometry.find("Geometry: ");
+        if (at == std::string::npos || std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &width, &height) != 2)
+            return;
+        const int x = 14 * width / 281 + 7;
+        const int y = 166 * height / 359;
+        xdotool(xvfb.display(), {"mousemove", "--window", dialog, std::to_string(x), std::to_string(y), "click", "1"});
+        std::this_thread::sleep_for(300ms);
+        xdotool(xvfb.display(), {"key", "--window", dialog, "Return"});
+        std::this_thread::sleep_for(1500ms);
+        stillOpen = !waitForWindow(xvfb.display(), dialogTitle, 1s).empty();
+        testsupport::pressCloseBox(xvfb.display(), dialog);
+    });
+    ASSERT_FALSE(dialog.empty()) << result.err;
+    EXPECT_TRUE(stillOpen) << "the refusal keeps the dialog open";
+    EXPECT_NE(result.err.find("Could not start the benchmark in windowed mode:"), std::string::npos)
+        << geometry << result.err;
+    EXPECT_NE(result.err.find("the size of you desktop (1024x768) is smaller than the benchmark required window "
+                              "size (1280x1024)."),
+              std::string::npos)
+        << result.err;
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitStatus, 0) << "closed without a run";
+    EXPECT_FALSE(std::filesystem::exists(dir + "/Tuftrun-Scores.txt")) << "no run may start";
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "records/build_stamp.h"
 #include "records/web_addresses.h"
 #include "ui/about_dialog.h"
+#include "ui/banner.h"
+#include "ui/startup_dialog.h"
 #include "ui/wait_dialog.h"
 
 #include <gtest/gtest.h>
@@ -67,11 +69,49 @@ TEST_F(Dialogs, AboutShowsTheVersionAndBuildLinesAndTheBanner)
         EXPECT_LE(control->geometry().right(), about.width()) << id;
     }
 
-    // The banner is the picture embedded in the binary, not an empty label.
+    // The banner is shown, not an empty label.
     bool bannerShown = false;
     for (QLabel* label : about.findChildren<QLabel*>())
         bannerShown = bannerShown || !label->pixmap().isNull();
     EXPECT_TRUE(bannerShown);
+}
+
+// The About box and the startup dialog show one picture: the program's own
+// banner, each at the size its template gives it.
+TEST_F(Dialogs, AboutAndTheStartupDialogShowTheSameBanner)
+{
+    AboutDialog about(nullptr, [](const char*) { return 0; });
+    RunSettings settings;
+    LanguageState languages;
+    ensureLanguageTable(languages);
+    StartupDialog startup(StartupDialogServices(settings, languages));
+    for (TemplateDialog* dialog : std::initializer_list<TemplateDialog*>{&about, &startup}) {
+        int pictures = 0;
+        for (const PlacedControl& control : dialog->controls()) {
+            if (control.entry->kind != ControlKind::Picture)
+                continue;
+            ++pictures;
+            const QPixmap shown = qobject_cast<QLabel*>(control.widget)->pixmap();
+            ASSERT_FALSE(shown.isNull());
+            EXPECT_EQ(shown.size(), dialog->templateRect(*control.entry).size());
+            EXPECT_EQ(shown.toImage(), paintBanner(shown.size()).toImage());
+        }
+        EXPECT_EQ(pictures, 1) << dialog->windowTitle().toStdString();
+    }
+}
+
+TEST_F(Dialogs, AboutAndWaitDrawEveryControlWholeInsideTheDialog)
+{
+    AboutDialog about(nullptr, [](const char*) { return 0; });
+    WaitDialog notice;
+    for (TemplateDialog* dialog : std::initializer_list<TemplateDialog*>{&about, &notice}) {
+        SCOPED_TRACE(dialog->windowTitle().toStdString());
+        for (const PlacedControl& control : dialog->controls()) {
+            EXPECT_LE(dialog->neededWidth(control), control.widget->width()) << control.entry->id;
+            EXPECT_LE(dialog->neededHeight(control), control.widget->height()) << control.entry->id;
+            EXPECT_TRUE(dialog->rect().contains(control.widget->geometry())) << control.entry->id;
+        }
+    }
 }
 
 TEST_F(Dialogs, EveryWayOutOfAboutEndsWithTwo)

@@ -1,5 +1,6 @@
 #pragma once
 #include "records/messages.h"
+#include "app/startup_dialog_wiring.h"
 #include "ui/startup_dialog.h"
 
 #include <QAbstractButton>
@@ -80,16 +81,18 @@ protected:
 
     StartupDialogServices services()
     {
-        StartupDialogServices s(settings, stats, languages);
+        StartupDialogServices s(settings, languages);
         s.msaaCaps = caps;
-        s.currentDisplayMode = [this] { return desktop; };
-        s.restartTimer = [this] { ++timerRestarts; };
+        // The program's own run-start checks, over a fake desktop and timer check.
+        TimerCheck check;
         if (timerResult)
-            s.checkTimerSanity = [this] {
+            check = [this] {
                 ++timerChecks;
                 goTextDuringCheck = dialog->button(IdGo)->text();
                 return *timerResult;
             };
+        connectRunStartChecks(s, [this] { return desktop; }, check, stats);
+        s.restartTimer = [this] { ++timerRestarts; };
         s.openAddress = [this](const char* address) {
             opened.emplace_back(address ? address : "");
             return 1;

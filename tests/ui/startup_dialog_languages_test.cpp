@@ -62,7 +62,7 @@ TEST_F(StartupDialogTest, LanguageChoiceKeepsTheOtherChoices)
 TEST_F(StartupDialogTest, EnglishDialogHasItsTemplateSize)
 {
     open();
-    const DialogBaseUnits& units = dialog->baseUnits();
+    const DialogUnits& units = dialog->baseUnits();
     ASSERT_GT(units.x, 0);
     ASSERT_GT(units.y, 0);
     EXPECT_EQ(dialog->width(), units.toPixelsX(281));
@@ -103,6 +103,58 @@ TEST_F(StartupDialogTest, EveryTextFitsItsControlInEveryLanguage)
                     << first.entry->id << " and " << second.entry->id;
             }
         }
+    }
+}
+
+// Nothing is cut or crossed top to bottom either: every control is as high as
+// its text line, its indicator as the style draws it and its frame need, and
+// every control inside a group box lies below the group's title, inside its
+// frame.
+TEST_F(StartupDialogTest, EveryControlHasTheHeightItsStyleNeedsInEveryLanguage)
+{
+    open();
+    for (int index = 0; index < languageCount; ++index) {
+        SCOPED_TRACE(languageListEntry(index));
+        dialog->list(IdLanguageList)->setCurrentIndex(index);
+        const auto& controls = dialog->controls();
+        for (const auto& control : controls) {
+            if (control.widget->isHidden())
+                continue;
+            EXPECT_LE(dialog->neededHeight(control), control.widget->height()) << control.entry->id;
+            EXPECT_TRUE(dialog->rect().contains(control.widget->geometry())) << control.entry->id;
+        }
+        for (const auto& group : controls) {
+            if (group.entry->kind != ControlKind::GroupBox)
+                continue;
+            const QRect contents =
+                groupContents(group.widget, group.widget->size()).translated(group.widget->geometry().topLeft());
+            for (const auto& member : controls) {
+                const DialogControl& entry = *member.entry;
+                if (&member == &group || member.widget->isHidden() ||
+                    !dialog->templateRect(*group.entry).contains(dialog->templateRect(entry)))
+                    continue;
+                const QRect place = member.widget->geometry();
+                EXPECT_GE(place.top(), contents.top()) << entry.id << " reaches the title of " << group.entry->id;
+                EXPECT_LE(place.bottom(), contents.bottom()) << entry.id << " crosses the frame of " << group.entry->id;
+            }
+        }
+    }
+}
+
+TEST_F(StartupDialogTest, TheRunModeIndicatorsAreNotClipped)
+{
+    // The template gives the two Run Mode buttons 8 dialog units, less than
+    // the style's radio indicator at this font.
+    open();
+    for (const auto& control : dialog->controls()) {
+        const int id = control.entry->id;
+        if (id != IdBenchmarking && id != IdStabilityTest)
+            continue;
+        QWidget* radio = control.widget;
+        const int indicator = radio->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr, radio);
+        ASSERT_GT(indicator, dialog->templateRect(*control.entry).height()) << "the case this test is for";
+        EXPECT_GE(radio->height(), indicator) << id;
+        EXPECT_LE(dialog->neededHeight(control), radio->height()) << id;
     }
 }
 

@@ -485,7 +485,7 @@ TEST_F(StartupDialogTest, WithoutATimerCheckNoneIsMadeAndNoneIsInvented)
     click(IdGo);
     ASSERT_TRUE(ended());
     EXPECT_EQ(settings.contest_mode, 1);
-    EXPECT_EQ(stats.pre_run_timer_check.load(), 0) << "0: no check made";
+    EXPECT_EQ(stats.pre_run_timer_check.load(), -1) << "no check made reads as no connection, never as passed";
     EXPECT_EQ(button(IdGo)->text(), QStringLiteral("Go!"));
 }
 

@@ -1,4 +1,4 @@
-#include "ui/startup_banner.h"
+#include "ui/banner.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -47,7 +47,7 @@ void paintRing(QPainter& painter, QPointF centre, double radius, double thicknes
 
 } // namespace
 
-QPixmap paintStartupBanner(QSize size)
+QPixmap paintBanner(QSize size)
 {
     QPixmap banner(size.expandedTo(QSize(1, 1)));
     QPainter painter(&banner);
