@@ -47,7 +47,8 @@ std::function<void(int)> keepIconifying(const std::string& display, int& iconifi
     };
 }
 
-constexpr const char* minimiseMessage = "Benchmark aborted!\n\rDo not try to minimize the window during benchmarking.\n\rBye...";
+// As an unattended run prints it: the box's "\n\r" line breaks become "\n".
+constexpr const char* minimiseMessage = "Benchmark aborted!\nDo not try to minimize the window during benchmarking.\nBye...";
 
 } // namespace
 

@@ -22,6 +22,10 @@ bool isTopLevel(::Display* connection, ::Window window)
     return parent == root;
 }
 
+// The program may close its window at any moment, so a window that has just
+// gone is no error here (Xlib's own handler would end the test process).
+int ignoreError(::Display*, XErrorEvent*) { return 0; }
+
 } // namespace
 
 int setIconic(const std::string& display, const std::vector<std::string>& windows, bool iconic)
@@ -29,6 +33,7 @@ int setIconic(const std::string& display, const std::vector<std::string>& window
     ::Display* connection = XOpenDisplay(display.c_str());
     if (!connection)
         return 0;
+    const XErrorHandler previous = XSetErrorHandler(&ignoreError);
     const Atom wmState = XInternAtom(connection, "WM_STATE", False);
     int touched = 0;
     for (const std::string& id : windows) {
@@ -43,6 +48,7 @@ int setIconic(const std::string& display, const std::vector<std::string>& window
     }
     XSync(connection, False);
     XCloseDisplay(connection);
+    XSetErrorHandler(previous);
     return touched;
 }
 

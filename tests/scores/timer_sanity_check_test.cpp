@@ -69,6 +69,13 @@ struct IntervalCase {
 
 void PrintTo(const IntervalCase& c, std::ostream* out) { *out << c.name; }
 
+namespace testsupport {
+void PrintTo(ScoreTestServer::Delivery delivery, std::ostream* out)
+{
+    *out << (delivery == ScoreTestServer::Delivery::Whole ? "whole" : "headers then body");
+}
+} // namespace testsupport
+
 // Every case is played twice: answers in one write, and answers whose body
 // follows the headers a little later, as many HTTP servers send them.
 class TimerIntervals : public testing::TestWithParam<std::tuple<IntervalCase, ScoreTestServer::Delivery>> {};
