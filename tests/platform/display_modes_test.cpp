@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
 #include <cstdlib>
+#include <fstream>
+#include <thread>
 
 namespace {
 
@@ -46,6 +51,37 @@ TEST(DisplayAvailability, NoDisplayIsReportedNotFatal)
     EXPECT_FALSE(platform::displayAvailable());
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     EXPECT_TRUE(platform::displayAvailable());
+}
+
+// Without X the modes come from the toolkit's screens, which belong to the
+// GUI thread; the desktop watch asks from the rendering thread and must get
+// the size read on the GUI thread.
+TEST(ToolkitDisplayModes, OtherThreadsGetThePrimaryScreenAsTheGuiThreadReadIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString config = dir.filePath("screens.json");
+    std::ofstream(config.toStdString()) << R"({"screens": [
+        {"name": "primary", "x": 0, "y": 0, "width": 720, "height": 400, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
+        {"name": "second", "x": 720, "y": 0, "width": 640, "height": 480, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+    unsetenv("DISPLAY");
+    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8().constData(), 1);
+    int argc = 1;
+    char name[] = "test_platform";
+    char* argv[] = {name, nullptr};
+    QGuiApplication app(argc, argv);
+
+    auto modes = platform::createDisplayModes();
+    std::optional<platform::DisplayMode> seen;
+    bool switchable = false;
+    std::thread([&] {
+        seen = modes->current();
+        switchable = modes->switchTo(720, 400);
+    }).join();
+    EXPECT_EQ(seen, (platform::DisplayMode{720, 400}));
+    EXPECT_TRUE(switchable) << "the present size needs no switch";
+    EXPECT_EQ(modes->current(), (platform::DisplayMode{720, 400}));
+    EXPECT_FALSE(modes->switchTo(640, 480));
 }
 
 } // namespace
