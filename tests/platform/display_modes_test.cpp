@@ -1,4 +1,5 @@
 #include "platform/display_modes.h"
+#include "platform/randr_screen.h"
 #include "tests/support/xvfb_server.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,37 @@ TEST_F(XvfbDisplay, SwitchToTheCurrentModeSucceedsAnyOtherIsRefused)
     EXPECT_FALSE(modes->switchTo(0, 0));
     modes->restore(); // nothing switched: harmless
     EXPECT_EQ(*modes->current(), (platform::DisplayMode{800, 600}));
+}
+
+// The real X calls: what the server has, and a refusal that reaches the
+// caller instead of vanishing in an error handler (or ending the process).
+TEST_F(XvfbDisplay, TheServerIsReadAsItIsAndItsRefusalsAreReported)
+{
+    auto screen = platform::openXlibRandrScreen();
+    ASSERT_NE(screen, nullptr);
+    auto size = screen->screenSize();
+    ASSERT_TRUE(size.has_value());
+    EXPECT_EQ(size->width, 800);
+    EXPECT_EQ(size->height, 600);
+    const auto crtcs = screen->activeCrtcs();
+    ASSERT_EQ(crtcs.size(), 1u);
+    EXPECT_EQ(crtcs[0].x + crtcs[0].width, 800);
+    EXPECT_EQ(crtcs[0].y + crtcs[0].height, 600);
+    auto output = screen->primaryOutput();
+    ASSERT_TRUE(output.has_value());
+    EXPECT_EQ(output->crtc, crtcs[0].id);
+    ASSERT_FALSE(output->modes.empty());
+
+    // Larger than this server allows, and smaller than its CRTC.
+    EXPECT_FALSE(screen->setScreenSize({4000, 3000, 1000, 750}));
+    EXPECT_FALSE(screen->setScreenSize({400, 300, 100, 75}));
+    platform::RandrCrtc unknownMode = crtcs[0];
+    unknownMode.mode = 0x7fffff;
+    EXPECT_FALSE(screen->setCrtc(unknownMode));
+    EXPECT_EQ(screen->screenSize()->width, 800);
+    EXPECT_EQ(screen->activeCrtcs(), crtcs);
+    // Setting what is there already is accepted.
+    EXPECT_TRUE(screen->setScreenSize(*size));
 }
 
 TEST(DisplayAvailability, NoDisplayIsReportedNotFatal)
