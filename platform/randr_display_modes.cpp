@@ -79,29 +79,26 @@ bool RandrDisplayModes::switchTo(int width, int height)
     if (!best)
         return false;
     if (!saved_)
-        saved_ = Saved{crtc->mode, *size};
-    return applyMode(crtc->id, best->id, best->width, best->height);
+        saved_ = Saved{*crtc, *size};
+    RandrCrtc wanted = *crtc;
+    wanted.mode = best->id;
+    // A monitor turned a quarter covers the mode's height across.
+    const bool quarterTurn = (wanted.rotation & rotatedQuarterTurn) != 0;
+    wanted.width = quarterTurn ? best->height : best->width;
+    wanted.height = quarterTurn ? best->width : best->height;
+    return placeCrtc(wanted);
 }
 
 void RandrDisplayModes::restore()
 {
     std::lock_guard lock(mutex_);
-    restoreLocked();
-}
-
-void RandrDisplayModes::restoreLocked()
-{
     if (!saved_)
         return;
     const Saved saved = *saved_;
     saved_.reset();
-    if (auto output = screen_->primaryOutput()) {
-        auto crtc = findCrtc(screen_->activeCrtcs(), output->crtc);
-        auto mode = std::find_if(output->modes.begin(), output->modes.end(),
-                                 [&](const RandrMode& m) { return m.id == saved.mode; });
-        if (crtc && crtc->mode != saved.mode && mode != output->modes.end())
-            applyMode(crtc->id, mode->id, mode->width, mode->height);
-    }
+    auto crtc = findCrtc(screen_->activeCrtcs(), saved.crtc.id);
+    if (crtc && !(*crtc == saved.crtc))
+        placeCrtc(saved.crtc);
     // Back to the old screen size, or as near as the CRTCs now allow.
     auto size = screen_->screenSize();
     if (!size)
@@ -114,27 +111,22 @@ void RandrDisplayModes::restoreLocked()
         screen_->setScreenSize(target);
 }
 
-bool RandrDisplayModes::applyMode(RandrId crtcId, RandrId mode, int width, int height)
+bool RandrDisplayModes::placeCrtc(const RandrCrtc& wanted)
 {
     std::vector<RandrCrtc> crtcs = screen_->activeCrtcs();
     auto size = screen_->screenSize();
-    auto target = std::find_if(crtcs.begin(), crtcs.end(), [&](const RandrCrtc& c) { return c.id == crtcId; });
+    auto target = std::find_if(crtcs.begin(), crtcs.end(), [&](const RandrCrtc& c) { return c.id == wanted.id; });
     if (!size || target == crtcs.end())
         return false;
-    // Where the CRTC will reach with the new mode, the other CRTCs as they are.
-    RandrCrtc changed = *target;
-    changed.mode = mode;
-    const bool quarterTurn = (changed.rotation & rotatedQuarterTurn) != 0;
-    changed.width = quarterTurn ? height : width;
-    changed.height = quarterTurn ? width : height;
-    *target = changed;
+    // Where the CRTC will reach, the other CRTCs as they are.
+    *target = wanted;
     auto [needWidth, needHeight] = extentOf(crtcs);
     const RandrScreenSize before = *size;
     if (needWidth > before.width || needHeight > before.height) {
         if (!screen_->setScreenSize(grownTo(before, needWidth, needHeight)))
             return false;
     }
-    if (screen_->setCrtc(changed))
+    if (screen_->setCrtc(wanted))
         return true;
     // Refused: the screen goes back to the size it had.
     if (auto now = screen_->screenSize(); now && !(*now == before))

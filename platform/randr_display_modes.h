@@ -23,15 +23,15 @@ public:
     void restore() override;
 
 private:
+    // The primary CRTC and the screen as they were before the first switch.
     struct Saved {
-        RandrId mode = 0;
+        RandrCrtc crtc;
         RandrScreenSize screen;
     };
 
-    // Sets the primary CRTC to `mode` (w x h), growing the screen first where
-    // the CRTCs would not fit.
-    bool applyMode(RandrId crtcId, RandrId mode, int width, int height);
-    void restoreLocked();
+    // Gives a CRTC its new mode (`wanted` holds the area it will cover),
+    // growing the screen first where the CRTCs would not fit.
+    bool placeCrtc(const RandrCrtc& wanted);
 
     std::unique_ptr<RandrScreen> screen_;
     // The rendering thread's desktop watch and the GUI thread may ask at the

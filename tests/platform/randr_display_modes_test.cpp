@@ -21,8 +21,10 @@ constexpr unsigned rotate90 = 2;
 struct ServerState {
     RandrScreenSize screen;
     std::vector<RandrCrtc> crtcs;
-    // The primary output, on the first CRTC, and the modes it offers.
+    // The primary output, on the CRTC at `primaryIndex`, and the modes it
+    // offers.
     RandrId primaryOutput = 100;
+    size_t primaryIndex = 0;
     std::vector<RandrMode> modes;
     bool primaryLit = true;
     bool refuseCrtc = false;
@@ -38,9 +40,9 @@ public:
     std::vector<RandrCrtc> activeCrtcs() override { return s.crtcs; }
     std::optional<platform::RandrOutput> primaryOutput() override
     {
-        if (!s.primaryLit || s.crtcs.empty())
+        if (!s.primaryLit || s.primaryIndex >= s.crtcs.size())
             return std::nullopt;
-        return platform::RandrOutput{s.primaryOutput, s.crtcs.front().id, s.modes};
+        return platform::RandrOutput{s.primaryOutput, s.crtcs[s.primaryIndex].id, s.modes};
     }
     bool setScreenSize(const RandrScreenSize& size) override
     {
@@ -180,6 +182,20 @@ TEST(RandrDisplayModes, GoingAwayRestoresTheMode)
         ASSERT_TRUE(modes.switchTo(1920, 1080));
         EXPECT_NE(s.crtcs, before.crtcs);
     }
+    EXPECT_EQ(s.crtcs, before.crtcs);
+    EXPECT_EQ(s.screen, before.screen);
+}
+
+// Another monitor made primary during the run: the one that was switched is
+// the one put back.
+TEST(RandrDisplayModes, RestoreGoesToTheSwitchedMonitorEvenWhenThePrimaryMoved)
+{
+    ServerState s = twoMonitors();
+    const ServerState before = s;
+    platform::RandrDisplayModes modes(std::make_unique<FakeRandrScreen>(s));
+    ASSERT_TRUE(modes.switchTo(1600, 1200));
+    s.primaryIndex = 1;
+    modes.restore();
     EXPECT_EQ(s.crtcs, before.crtcs);
     EXPECT_EQ(s.screen, before.screen);
 }
