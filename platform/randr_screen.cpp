@@ -146,9 +146,15 @@ public:
     }
 
 private:
+    // The server's present configuration without probing the outputs (a
+    // probe can take long on real hardware). A server that has never been
+    // probed knows no outputs yet; it is probed then, once.
     Resources currentResources()
     {
-        return Resources(XRRGetScreenResourcesCurrent(display_, DefaultRootWindow(display_)));
+        Resources resources(XRRGetScreenResourcesCurrent(display_, DefaultRootWindow(display_)));
+        if (resources && resources->noutput > 0)
+            return resources;
+        return Resources(XRRGetScreenResources(display_, DefaultRootWindow(display_)));
     }
 
     std::optional<RandrOutput> litOutput(XRRScreenResources* resources, RROutput id)

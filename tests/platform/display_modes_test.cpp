@@ -1,5 +1,6 @@
 #include "platform/display_modes.h"
 #include "platform/randr_screen.h"
+#include "tests/support/xephyr_server.h"
 #include "tests/support/xvfb_server.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,35 @@ TEST_F(XvfbDisplay, TheServerIsReadAsItIsAndItsRefusalsAreReported)
     EXPECT_EQ(screen->activeCrtcs(), crtcs);
     // Setting what is there already is accepted.
     EXPECT_TRUE(screen->setScreenSize(*size));
+}
+
+// On a server that really switches: a mode wider but shorter than the
+// desktop, and one larger on both sides, are taken, the screen grows as far
+// as the CRTC needs, and restoring gives back the desktop's mode and size.
+TEST(RealModeSwitch, WiderButShorterAndLargerModesAreTakenAndRestoreShrinksTheScreen)
+{
+    testsupport::XephyrServer server(640, 480);
+    if (!server.running())
+        GTEST_SKIP() << "Xephyr is not available";
+    setenv("DISPLAY", server.display().c_str(), 1);
+    unsetenv("QT_QPA_PLATFORM");
+    const struct {
+        int width, height;
+    } targets[] = {{720, 400}, {1024, 768}, {320, 240}};
+    for (const auto& t : targets) {
+        SCOPED_TRACE(testing::Message() << t.width << "x" << t.height);
+        auto modes = platform::createDisplayModes();
+        auto screen = platform::openXlibRandrScreen();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(modes->switchTo(t.width, t.height));
+        EXPECT_EQ(modes->current(), (platform::DisplayMode{t.width, t.height}));
+        EXPECT_GE(screen->screenSize()->width, t.width);
+        EXPECT_GE(screen->screenSize()->height, t.height);
+        modes->restore();
+        EXPECT_EQ(modes->current(), (platform::DisplayMode{640, 480}));
+        EXPECT_EQ(screen->screenSize()->width, 640);
+        EXPECT_EQ(screen->screenSize()->height, 480);
+    }
 }
 
 TEST(DisplayAvailability, NoDisplayIsReportedNotFatal)
