@@ -127,8 +127,10 @@ TEST_F(MainWindowTest, AnyChangeOfTheDesktopEndsAContestRunAsADisplayChange)
     }
 }
 
-// A screen that arrives during the run is watched like the first ones.
-TEST_F(MainWindowTest, AScreenAddedLaterIsWatchedToo)
+// Screens announced before the run starts do not end it, and are watched
+// during it. (Qt has no public way to make a new screen, so the one announced
+// is a screen the platform already has; announcing it twice must not matter.)
+TEST_F(MainWindowTest, AScreenAnnouncedBeforeTheRunIsWatchedDuringIt)
 {
     QScreen* second = QGuiApplication::screens().at(1);
     runStats.rendering.store(false); // the arrival itself happens before the run
