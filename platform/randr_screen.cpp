@@ -152,8 +152,9 @@ private:
     Resources currentResources()
     {
         Resources resources(XRRGetScreenResourcesCurrent(display_, DefaultRootWindow(display_)));
-        if (resources && resources->noutput > 0)
+        if ((resources && resources->noutput > 0) || probed_)
             return resources;
+        probed_ = true;
         return Resources(XRRGetScreenResources(display_, DefaultRootWindow(display_)));
     }
 
@@ -178,6 +179,7 @@ private:
     }
 
     Display* display_;
+    bool probed_ = false;
 };
 
 } // namespace
