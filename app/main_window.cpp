@@ -2,6 +2,7 @@
 
 #include "app/instances.h"
 #include "platform/display_modes.h"
+#include "platform/screen_watch.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -50,13 +51,16 @@ MainWindow::MainWindow(Kind kind, int width, int height, bool withMenu, int msaa
     adjustSize();
     setFixedSize(sizeHint());
 
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        connect(screen, &QScreen::geometryChanged, this, [this] {
-            if (abortConditionsHold()) {
-                abortReason.minimized.store(1);
-                abortRun(abortReason.desktop_changed);
-            }
-        });
+    // Any change of the desktop counts: a screen resized or moved, added or
+    // removed, or another one made primary.
+    screenWatch_ = std::make_unique<platform::ScreenWatch>([this] { onDesktopChanged(); });
+}
+
+void MainWindow::onDesktopChanged()
+{
+    if (abortConditionsHold()) {
+        abortReason.minimized.store(1);
+        abortRun(abortReason.desktop_changed);
     }
 }
 

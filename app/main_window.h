@@ -10,6 +10,9 @@
 #include <memory>
 
 class RenderSurface;
+namespace platform {
+class ScreenWatch;
+}
 
 // The one window the benchmark renders into: a framed window at the desktop's
 // top-left with an optional menu, or a borderless full-screen window. Its
@@ -48,10 +51,12 @@ protected:
 
 private:
     bool abortConditionsHold() const;
+    void onDesktopChanged();
     void abortRun(std::atomic<int>& reason);
 
     RenderSurface* surface_ = nullptr;
     bool quitRequested_ = false;
+    std::unique_ptr<platform::ScreenWatch> screenWatch_;
 };
 
 // Creating functions: windowed at the desktop's top-left, or full screen after

@@ -11,7 +11,9 @@ struct DisplayMode {
 };
 
 // The primary screen's display mode: read, switch for a full-screen run,
-// restore. Safe to call from any thread.
+// restore. Safe to call from any thread. Without X the mode comes from the
+// GUI toolkit, whose screens are read on the GUI thread only: make the
+// instance there, so that other threads have a size to read.
 class DisplayModes {
 public:
     virtual ~DisplayModes() = default;
@@ -25,8 +27,9 @@ public:
     virtual void restore() = 0;
 };
 
-// XRandR when DISPLAY names an X server; otherwise a read-only view of the
-// primary screen as the GUI toolkit reports it (Wayland, offscreen).
+// XRandR when DISPLAY names an X server (every reading asks the server
+// afresh); otherwise a read-only view of the primary screen as the GUI
+// toolkit reports it (Wayland, offscreen).
 std::unique_ptr<DisplayModes> createDisplayModes();
 
 // The one instance the program uses; tests may put their own in its place.

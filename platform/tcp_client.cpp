@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
@@ -163,6 +164,21 @@ private:
 };
 
 } // namespace
+
+std::string receiveAnswer(TcpConnection& connection, size_t capacity,
+                          const std::function<bool(std::string_view received)>& complete)
+{
+    std::string received;
+    char buffer[4096];
+    while (received.size() < capacity && !(complete && complete(received))) {
+        const size_t room = std::min(sizeof buffer, capacity - received.size());
+        const long n = connection.receive(buffer, room);
+        if (n < 1)
+            break;
+        received.append(buffer, size_t(n));
+    }
+    return received;
+}
 
 std::optional<uint32_t> resolveWithGetaddrinfo(const std::string& host)
 {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -40,6 +41,14 @@ public:
     // when a step fails or runs out of time; `failure` then names the step.
     virtual std::unique_ptr<TcpConnection> connect(const std::string& host, uint16_t port, TcpFailure& failure) = 0;
 };
+
+// One answer that may arrive in several pieces: many servers write the
+// headers and the body separately, so one receive can hold only the headers.
+// Receives, each within the connection's receive limit, until `complete`
+// accepts the text so far, the peer closes, `capacity` bytes are in, or a
+// receive fails or finds nothing in time. Returns what arrived, maybe nothing.
+std::string receiveAnswer(TcpConnection& connection, size_t capacity,
+                          const std::function<bool(std::string_view received)>& complete);
 
 // Looks a host name up: its IPv4 address in network byte order, or none. It
 // may block for as long as it likes; the client stops waiting at its limit.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -17,15 +18,20 @@ constexpr size_t requestCapacity = 512;
 constexpr size_t receiveCapacity = 4096;
 constexpr size_t numberCapacity = 64;
 
-// One receive, parsed; -1 when nothing came or no number was in it.
+// A server clock is complete once a "]" follows the first "[".
+bool holdsWholeClock(std::string_view text)
+{
+    const size_t open = text.find('[');
+    return open != std::string_view::npos && text.find(']', open + 1) != std::string_view::npos;
+}
+
+// One answer, parsed; -1 when nothing came or no number was in it.
 int32_t receiveReading(platform::TcpConnection& connection)
 {
-    char buffer[receiveCapacity] = {};
-    long received = connection.receive(buffer, receiveCapacity - 1);
-    if (received < 1)
+    const std::string answer = platform::receiveAnswer(connection, receiveCapacity - 1, holdsWholeClock);
+    if (answer.empty())
         return -1;
-    buffer[received] = '\0';
-    return parseServerSeconds(buffer).value_or(-1);
+    return parseServerSeconds(answer.c_str()).value_or(-1);
 }
 
 TimerCheckResult talkToServer(const TimerCheckSetup& setup)

@@ -14,6 +14,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # a virtual X display for machines without one, and tools the GUI tests drive it with
   xvfb xauth xdotool x11-xserver-utils mesa-utils
+  # a nested X server whose RandR really switches modes (display-mode tests)
+  xserver-xephyr
   # a font with CJK glyphs for the dialogs' languages
   fonts-wqy-microhei
   # the sans face of the benchmark's overlay text (and of the logo picture's name)

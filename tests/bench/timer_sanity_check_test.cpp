@@ -1,6 +1,7 @@
 #include "records/build_stamp.h"
 #include "bench/precision_timer.h"
 #include "platform/scheduler.h"
+#include "scores/score_report.h"
 #include "scores/timer_sanity_check.h"
 #include "tests/support/score_test_server.h"
 
@@ -67,12 +68,21 @@ struct IntervalCase {
 
 void PrintTo(const IntervalCase& c, std::ostream* out) { *out << c.name; }
 
-class TimerIntervals : public testing::TestWithParam<IntervalCase> {};
+namespace testsupport {
+void PrintTo(ScoreTestServer::Delivery delivery, std::ostream* out)
+{
+    *out << (delivery == ScoreTestServer::Delivery::Whole ? "whole" : "headers then body");
+}
+} // namespace testsupport
+
+// Every case is played twice: answers in one write, and answers whose body
+// follows the headers a little later, as many HTTP servers send them.
+class TimerIntervals : public testing::TestWithParam<std::tuple<IntervalCase, ScoreTestServer::Delivery>> {};
 
 TEST_P(TimerIntervals, ServerAndLocalIntervalsDecideTheResult)
 {
-    const IntervalCase& c = GetParam();
-    ScoreTestServer server(ScoreTestServer::bodies(c.answers));
+    const auto& [c, delivery] = GetParam();
+    ScoreTestServer server(ScoreTestServer::bodies(c.answers), delivery);
     ASSERT_TRUE(server.running());
     CheckRig rig;
     rig.wait.localIntervalMs = c.localIntervalMs;
@@ -85,17 +95,23 @@ TEST_P(TimerIntervals, ServerAndLocalIntervalsDecideTheResult)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TimerIntervals,
-    testing::Values(IntervalCase{"agree_within_10ms", {"[1000]", "[1005]"}, 5010, timerCheckSane},
-                    IntervalCase{"local_401ms_long", {"[1000]", "[1005]"}, 5401, timerCheckFailed},
-                    IntervalCase{"local_exactly_400ms_long", {"[1000]", "[1005]"}, 5400, timerCheckSane},
-                    IntervalCase{"local_exactly_400ms_short", {"[1000]", "[1005]"}, 4600, timerCheckSane},
-                    IntervalCase{"local_401ms_short", {"[1000]", "[1005]"}, 4599, timerCheckFailed},
-                    IntervalCase{"server_six_seconds", {"[1000]", "[1006]"}, 5020, timerCheckFailed},
-                    IntervalCase{"no_brackets_at_all", {"1000", "1005"}, 5000, timerCheckFailed},
-                    IntervalCase{"garbage_then_clock", {"\x01\x02garbage", "[1005]"}, 5000, timerCheckFailed},
-                    IntervalCase{"second_answer_missing", {"[1000]"}, 5000, timerCheckFailed},
-                    IntervalCase{"clock_in_surrounding_text", {"now=x[1000]y", "t [ 1005] s"}, 5000, timerCheckSane}),
-    [](const testing::TestParamInfo<IntervalCase>& info) { return std::string(info.param.name); });
+    testing::Combine(
+        testing::Values(IntervalCase{"agree_within_10ms", {"[1000]", "[1005]"}, 5010, timerCheckSane},
+                        IntervalCase{"local_401ms_long", {"[1000]", "[1005]"}, 5401, timerCheckFailed},
+                        IntervalCase{"local_exactly_400ms_long", {"[1000]", "[1005]"}, 5400, timerCheckSane},
+                        IntervalCase{"local_exactly_400ms_short", {"[1000]", "[1005]"}, 4600, timerCheckSane},
+                        IntervalCase{"local_401ms_short", {"[1000]", "[1005]"}, 4599, timerCheckFailed},
+                        IntervalCase{"server_six_seconds", {"[1000]", "[1006]"}, 5020, timerCheckFailed},
+                        IntervalCase{"no_brackets_at_all", {"1000", "1005"}, 5000, timerCheckFailed},
+                        IntervalCase{"garbage_then_clock", {"\x01\x02garbage", "[1005]"}, 5000, timerCheckFailed},
+                        IntervalCase{"second_answer_missing", {"[1000]"}, 5000, timerCheckFailed},
+                        IntervalCase{"clock_in_surrounding_text", {"now=x[1000]y", "t [ 1005] s"}, 5000,
+                                     timerCheckSane}),
+        testing::Values(ScoreTestServer::Delivery::Whole, ScoreTestServer::Delivery::HeadersThenBody)),
+    [](const testing::TestParamInfo<TimerIntervals::ParamType>& info) {
+        const bool split = std::get<1>(info.param) == ScoreTestServer::Delivery::HeadersThenBody;
+        return std::string(std::get<0>(info.param).name) + (split ? "_split" : "_whole");
+    });
 
 TEST(TimerSanityCheck, ReadsTheServerClockBetweenTheBrackets)
 {
@@ -254,4 +270,18 @@ TEST(TimerSanityCheck, RealFiveSecondCheckAgainstAnHonestServerIsSane)
     EXPECT_LT(took, 8s);
     EXPECT_EQ(server.requests().size(), 2u);
     EXPECT_EQ(platform::systemScheduler().currentThreadAffinityMask(), timer.processAffinityMask());
+}
+
+// The check after a contest run is the same check behind the wait notice; a
+// server that writes headers and body separately must not fail it.
+TEST(TimerSanityCheck, CheckAfterTheRunIsSaneAgainstAServerThatSplitsItsAnswers)
+{
+    ScoreTestServer server(ScoreTestServer::clock(1'700'000'000), ScoreTestServer::Delivery::HeadersThenBody);
+    PrecisionTimer timer;
+    const ContestReportSteps steps =
+        defaultContestReportSteps([&] { return timer.checkTimerSanity(loopback(server.port())); });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(steps.postRunTimerCheck(), timerCheckSane);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
+    EXPECT_EQ(server.requests().size(), 2u);
 }

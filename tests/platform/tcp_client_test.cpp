@@ -8,7 +8,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 using platform::TcpFailure;
@@ -142,4 +145,72 @@ TEST(TcpClient, SendingToAPeerThatHasGoneFailsInsteadOfEndingTheProcess)
         std::this_thread::sleep_for(10ms);
     }
     EXPECT_TRUE(failed);
+}
+
+namespace {
+
+// A connection whose receives hand out scripted pieces, one per call; then
+// each receive reports `afterScript` (0: the peer closed, -1: nothing came).
+class ScriptedConnection final : public platform::TcpConnection {
+public:
+    ScriptedConnection(std::vector<std::string> pieces, long afterScript)
+        : pieces_(std::move(pieces)), afterScript_(afterScript)
+    {
+    }
+    bool send(const char*, size_t) override { return true; }
+    long receive(char* buffer, size_t capacity) override
+    {
+        ++receives;
+        if (next_ == pieces_.size())
+            return afterScript_;
+        std::string& piece = pieces_[next_];
+        const size_t n = std::min(capacity, piece.size());
+        piece.copy(buffer, n);
+        piece.erase(0, n);
+        if (piece.empty())
+            ++next_;
+        return long(n);
+    }
+    int receives = 0;
+
+private:
+    std::vector<std::string> pieces_;
+    size_t next_ = 0;
+    long afterScript_;
+};
+
+bool closedBracket(std::string_view text)
+{
+    const size_t open = text.find('[');
+    return open != std::string_view::npos && text.find(']', open + 1) != std::string_view::npos;
+}
+
+} // namespace
+
+TEST(TcpClient, AnAnswerIsReadUntilCompleteClosedFullOrSilent)
+{
+    const std::string headers = "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\n";
+    struct {
+        const char* name;
+        std::vector<std::string> pieces;
+        long afterScript;
+        size_t capacity;
+        std::string expected;
+        int receives;
+    } cases[] = {
+        {"whole_in_one", {headers + "[1000]"}, -1, 4095, headers + "[1000]", 1},
+        {"body_after_headers", {headers, "[1000]"}, -1, 4095, headers + "[1000]", 2},
+        {"number_cut_in_two", {headers + "[10", "00]", "next answer"}, -1, 4095, headers + "[1000]", 2},
+        {"a_close_bracket_before_the_open_one_is_not_enough", {"]x", "[5]"}, -1, 4095, "]x[5]", 2},
+        {"peer_closes_first", {headers, "[10"}, 0, 4095, headers + "[10", 3},
+        {"silence_ends_the_wait", {headers}, -1, 4095, headers, 2},
+        {"nothing_at_all", {}, -1, 4095, "", 1},
+        {"capacity_reached", {std::string(3000, 'x'), std::string(3000, 'y')}, -1, 4095,
+         std::string(3000, 'x') + std::string(1095, 'y'), 2},
+    };
+    for (const auto& c : cases) {
+        ScriptedConnection connection(c.pieces, c.afterScript);
+        EXPECT_EQ(platform::receiveAnswer(connection, c.capacity, closedBracket), c.expected) << c.name;
+        EXPECT_EQ(connection.receives, c.receives) << c.name;
+    }
 }

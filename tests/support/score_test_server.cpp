@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -35,7 +36,8 @@ int bindLoopback(uint16_t& port)
 
 } // namespace
 
-ScoreTestServer::ScoreTestServer(Responder responder) : responder_(std::move(responder))
+ScoreTestServer::ScoreTestServer(Responder responder, Delivery delivery)
+    : responder_(std::move(responder)), delivery_(delivery)
 {
     uint16_t port = 0;
     listenFd_ = bindLoopback(port);
@@ -73,6 +75,10 @@ void ScoreTestServer::acceptLoop()
         int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             continue;
+        // Each write leaves at once, so a split answer really arrives in two
+        // pieces.
+        int noDelay = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
         connections_.fetch_add(1);
         workers_.emplace_back([this, fd] { serve(fd); });
     }
@@ -105,13 +111,26 @@ void ScoreTestServer::serve(int fd)
             auto body = responder_(index++, std::chrono::duration_cast<std::chrono::milliseconds>(now - first));
             if (!body)
                 continue;
-            const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
-                                       std::to_string(body->size()) + "\r\n\r\n" + *body;
-            if (send(fd, answer.data(), answer.size(), MSG_NOSIGNAL) != ssize_t(answer.size()))
+            if (!sendAnswer(fd, *body))
                 break;
         }
     }
     close(fd);
+}
+
+bool ScoreTestServer::sendAnswer(int fd, const std::string& body)
+{
+    const std::string headers = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n";
+    auto sendAll = [fd](const std::string& text) {
+        return send(fd, text.data(), text.size(), MSG_NOSIGNAL) == ssize_t(text.size());
+    };
+    if (delivery_ == Delivery::Whole)
+        return sendAll(headers + body);
+    if (!sendAll(headers))
+        return false;
+    std::this_thread::sleep_for(splitGap);
+    return sendAll(body);
 }
 
 ScoreTestServer::Responder ScoreTestServer::clock(int base, double rate)

@@ -21,7 +21,12 @@ public:
     // `sinceFirst`: the time since that connection's first request arrived.
     using Responder = std::function<std::optional<std::string>(int index, std::chrono::milliseconds sinceFirst)>;
 
-    explicit ScoreTestServer(Responder responder);
+    // How an answer goes out: in one write, or as many HTTP servers do, the
+    // headers first and the body in a second write `splitGap` later.
+    enum class Delivery { Whole, HeadersThenBody };
+    static constexpr std::chrono::milliseconds splitGap{80};
+
+    explicit ScoreTestServer(Responder responder, Delivery delivery = Delivery::Whole);
     ~ScoreTestServer();
     ScoreTestServer(const ScoreTestServer&) = delete;
     ScoreTestServer& operator=(const ScoreTestServer&) = delete;
@@ -48,7 +53,10 @@ private:
     void acceptLoop();
     void serve(int fd);
 
+    bool sendAnswer(int fd, const std::string& body);
+
     Responder responder_;
+    Delivery delivery_;
     int listenFd_ = -1;
     uint16_t port_ = 0;
     std::atomic<bool> stopping_{false};
