@@ -2,6 +2,7 @@
 // engine's grab hook (the back buffer just before it is shown), and the scene
 // build's failures through the engine's fault hooks.
 #include "bench/assets/embedded_assets.h"
+#include "engine/ov_test_hooks.h"
 #include "tests/support/child_process.h"
 #include "tests/support/xvfb_server.h"
 
@@ -17,6 +18,12 @@
 #include <thread>
 
 using namespace testsupport;
+
+// The program's frames and faults are reached through the engine's test
+// hooks, which a build may leave out.
+#define REQUIRE_TEST_HOOKS()                                                                                 \
+    if (!Orvane_nsp::ovTestHooks::available)                                                                 \
+    GTEST_SKIP() << "built without the engine's test hooks"
 
 namespace {
 
@@ -182,6 +189,7 @@ protected:
 
 TEST_F(FurSceneRun, BenchmarkFrameShowsFurOverlayAndGrowingProgressBar)
 {
+    REQUIRE_TEST_HOOKS();
     // A frame adds at most 2000 ms to the run, so 8000 ms always give frame 5.
     const ChildResult run = runProgram(xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/max_time=8000"},
                                        dir, {{"OV_TEST_GRAB", "2:" + dir + "/f2.png,5:" + dir + "/f5.png"}});
@@ -223,6 +231,7 @@ TEST_F(FurSceneRun, BenchmarkFrameShowsFurOverlayAndGrowingProgressBar)
 
 TEST_F(FurSceneRun, StabilityTestHasNoProgressBarAndShowsTheScreenshotKey)
 {
+    REQUIRE_TEST_HOOKS();
     const std::string grab = dir + "/s3.png";
     const ChildResult run =
         runProgram(xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/run_mode=2"}, dir,
@@ -245,6 +254,7 @@ TEST_F(FurSceneRun, StabilityTestHasNoProgressBarAndShowsTheScreenshotKey)
 
 TEST_F(FurSceneRun, XtremeBurningBenchmarkAndStabilityTestPose)
 {
+    REQUIRE_TEST_HOOKS();
     const ChildResult bench =
         runProgram(xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/max_time=4000", "/xtreme_burning"},
                    dir, {{"OV_TEST_GRAB", "2:" + dir + "/x2.png"}});
@@ -283,6 +293,7 @@ TEST_F(FurSceneRun, MultisampleCountInEffectIsReported)
 
 TEST_F(FurSceneRun, BuildFailuresEndTheRunWithTheirMessage)
 {
+    REQUIRE_TEST_HOOKS();
     struct Case {
         const char* fault;
         const char* message;
