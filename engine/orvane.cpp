@@ -9,9 +9,6 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions_2_0>
 
-#include <algorithm>
-#include <vector>
-
 namespace Orvane_nsp {
 
 Orvane* Orvane::getInstance()
@@ -125,12 +122,10 @@ void Orvane::displayCurrentRenderWindow()
     if (!current_)
         return;
     ++presentedFrames_;
-    if (ovTestHooks::available) {
-        const std::string grabPath = ovTestHooks::grabPathForFrame(presentedFrames_);
-        if (!grabPath.empty()) {
-            current_->resolve();
-            grabFrame(grabPath);
-        }
+    const std::string grabPath = ovTestHooks::grabPathForFrame(presentedFrames_);
+    if (!grabPath.empty()) {
+        current_->resolve();
+        grabFrame(grabPath);
     }
     current_->present();
 }
