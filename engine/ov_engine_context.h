@@ -41,9 +41,7 @@ public:
     void release();
 
     ovTraceMgr trace;
-#if TUFTRUN_TEST_HOOKS
-    ovTestHookLists testHooks;
-#endif
+    ovTestHookLists testHooks; // empty in builds without the hooks
     ovGlContexts glContexts;
     std::unique_ptr<ovRenderer> renderer; // from start-up to shutdown
     ovTextureMgr textures;

@@ -26,10 +26,10 @@
 
 namespace Orvane_nsp {
 
-#if TUFTRUN_TEST_HOOKS
 // The lists, as read from the environment or set by an in-process test.
 // Queries take no lock: the lists change only from a test's own thread while
-// no rendering thread runs.
+// no rendering thread runs. The class is declared in every build so that the
+// engine context has one layout; without the hooks nothing fills or reads it.
 class ovTestHookLists {
 public:
     static ovTestHookLists fromEnvironment();
@@ -45,7 +45,6 @@ private:
     std::vector<std::string> faults_;
     std::vector<std::pair<unsigned, std::string>> grabs_;
 };
-#endif
 
 namespace ovTestHooks {
 
