@@ -34,7 +34,13 @@ void releaseAtApplicationEnd() { ovEngineContext::instance().glContexts.applicat
 
 ovGlContexts::ovGlContexts() = default;
 
-ovGlContexts::~ovGlContexts() { releaseAll(); }
+ovGlContexts::~ovGlContexts()
+{
+    // An application that outlives the engine must not call back into it.
+    if (releaseRoutineAdded_)
+        qRemovePostRoutine(releaseAtApplicationEnd);
+    releaseAll();
+}
 
 void ovGlContexts::releaseWhenApplicationEnds()
 {
