@@ -1,5 +1,7 @@
 #include "app/application.h"
 
+#include "app/display_mode_guard.h"
+#include "app/engine_session.h"
 #include "app/instances.h"
 #include "app/machine_description.h"
 #include "app/main_window.h"
@@ -23,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -68,6 +71,106 @@ int runStartupDialog()
     return dialog.exec();
 }
 
+// The result box or score dialog, the score log line, and the exit status.
+int reportRun()
+{
+    reportRunResult(runSettings, runStats, abortReason, systemSummary, scoreLogFileName,
+                    defaultContestReportSteps(checkScoreServerClock));
+    return exitStatusForRun(runSettings, runStats);
+}
+
+// Everything from engine start-up to engine shutdown. Returns the exit status
+// of an early end, or nothing when a run took place and is to be reported.
+// The engine session, the display-mode guard, the window and the rendering
+// thread are declared in that order, so that every return ends the thread,
+// destroys the window, restores the display mode and shuts the engine down,
+// in that order.
+std::optional<int> runEngineSession()
+{
+    EngineSession engine(*Orvane_nsp::Orvane::getInstance(), furBenchmark.renderWindow);
+    buildSystemSummary();
+    runSettings.applyCommandLine();
+
+    if (runSettings.startup_dialog) {
+        // The user chooses the run; anything but "Go!" ends the program.
+        if (runStartupDialog() != StartupGo)
+            return 0;
+    } else {
+        // Without the dialog the run starts from the command line, with the
+        // checks of a direct start. A frame limit given there asks for a
+        // frame-based run (the copy step alone never makes one, and the dialog
+        // has a choice of its own).
+        if (runSettings.max_frames != 0)
+            runSettings.time_based = 0;
+        if (!runCanStart(runSettings, [] { return platform::displayModes().current(); }))
+            return 1;
+        preRunTimerCheck(runSettings, runStats, checkScoreServerClock);
+    }
+
+    runSettings.clampWindowSize();
+
+    bool displayModeChanged = false;
+    DisplayModeGuard displayMode(platform::displayModes(), displayModeChanged);
+    std::unique_ptr<MainWindow> window;
+    if (runSettings.fullscreen) {
+        window = createFullscreenWindow(displayModeChanged);
+        if (!window) {
+            displayMode.restore(); // the message is read on the desktop's own mode
+            showError("Could not start the benchmark in full screen:\n\rthe display cannot be switched to %dx%d.\n\r"
+                      "Please select another resolution.",
+                      runSettings.width, runSettings.height);
+            return 1;
+        }
+    } else {
+        window = createWindowedWindow();
+        if (!window) {
+            showError("Could not create the %dx%d benchmark window.", runSettings.width, runSettings.height);
+            return 1;
+        }
+    }
+    if (runSettings.contest_mode != 0) {
+        if (auto desktop = platform::displayModes().current()) {
+            runStats.start_desktop_width.store(desktop->width);
+            runStats.start_desktop_height.store(desktop->height);
+        }
+    }
+    Orvane_nsp::Orvane::getInstance()->killDummyRenderWindow();
+    // From here until the event loop ends, Ctrl+C and kill end the run like
+    // Escape: the display mode is restored and the run is reported.
+    auto signalWatcher = std::make_unique<platform::TerminationSignalWatcher>([&window] { window->requestQuit(); });
+    window->showAboutDialog = [](QWidget* owner) { runAboutDialog(owner); };
+
+    // Rendering starts once the surface is on screen; a window that never
+    // shows (no compositor answer) still gets its run after the wait.
+    window->waitUntilExposed(exposeWaitMs);
+
+    QueuedMainWindowLink link(window.get());
+    RenderLoop loop({runSettings, runStats, abortReason, furBenchmark, link, precisionTimer, platform::displayModes(),
+                     platform::systemScheduler()});
+    auto thread = std::make_unique<RenderingThread>([&loop] { loop.run(); });
+
+    if (!window->quitRequested())
+        QApplication::exec();
+
+    // Orderly stop: ask, wait, and only then take away the surface and the
+    // engine (by leaving this scope).
+    signalWatcher.reset();
+    runStats.quit_requested.store(true);
+    if (!thread->waitFor(renderingThreadWait)) {
+        // The thread is still inside a frame (a slow card, or a software
+        // renderer at a large size): leave without releasing anything it
+        // uses, once the display is back and the report and score log are
+        // written.
+        engine.abandon();
+        displayMode.restore();
+        clearLanguageTable();
+        const int status = reportRun();
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int runApplication(int argc, char** argv)
@@ -103,104 +206,9 @@ int runApplication(int argc, char** argv)
     }
 
     placeProcess();
-    Orvane_nsp::Orvane* engine = Orvane_nsp::Orvane::getInstance();
-    engine->startup(nullptr);
-    buildSystemSummary();
-    runSettings.applyCommandLine();
-
-    if (runSettings.startup_dialog) {
-        // The user chooses the run; anything but "Go!" ends the program.
-        if (runStartupDialog() != StartupGo) {
-            engine->shutdown(nullptr);
-            clearLanguageTable();
-            return 0;
-        }
-    } else {
-        // Without the dialog the run starts from the command line, with the
-        // checks of a direct start. A frame limit given there asks for a
-        // frame-based run (the copy step alone never makes one, and the dialog
-        // has a choice of its own).
-        if (runSettings.max_frames != 0)
-            runSettings.time_based = 0;
-        if (!runCanStart(runSettings, [] { return platform::displayModes().current(); })) {
-            engine->shutdown(nullptr);
-            return 1;
-        }
-        preRunTimerCheck(runSettings, runStats, checkScoreServerClock);
-    }
-
-    runSettings.clampWindowSize();
-
-    bool displayModeChanged = false;
-    std::unique_ptr<MainWindow> window;
-    if (runSettings.fullscreen) {
-        window = createFullscreenWindow(displayModeChanged);
-        if (!window) {
-            if (displayModeChanged)
-                platform::displayModes().restore();
-            engine->shutdown(nullptr);
-            showError("Could not start the benchmark in full screen:\n\rthe display cannot be switched to %dx%d.\n\r"
-                      "Please select another resolution.",
-                      runSettings.width, runSettings.height);
-            return 1;
-        }
-    } else {
-        window = createWindowedWindow();
-        if (!window) {
-            engine->shutdown(nullptr);
-            showError("Could not create the %dx%d benchmark window.", runSettings.width, runSettings.height);
-            return 1;
-        }
-    }
-    if (runSettings.contest_mode != 0) {
-        if (auto desktop = platform::displayModes().current()) {
-            runStats.start_desktop_width.store(desktop->width);
-            runStats.start_desktop_height.store(desktop->height);
-        }
-    }
-    engine->killDummyRenderWindow();
-    // From here until the event loop ends, Ctrl+C and kill end the run like
-    // Escape: the display mode is restored and the run is reported.
-    auto signalWatcher = std::make_unique<platform::TerminationSignalWatcher>([&window] { window->requestQuit(); });
-    window->showAboutDialog = [](QWidget* owner) { runAboutDialog(owner); };
-
-    // Rendering starts once the surface is on screen; a window that never
-    // shows (no compositor answer) still gets its run after the wait.
-    window->waitUntilExposed(exposeWaitMs);
-
-    QueuedMainWindowLink link(window.get());
-    RenderLoop loop({runSettings, runStats, abortReason, furBenchmark, link, precisionTimer, platform::displayModes(),
-                     platform::systemScheduler()});
-    auto thread = std::make_unique<RenderingThread>([&loop] { loop.run(); });
-
-    if (!window->quitRequested())
-        app->exec();
-
-    // Orderly stop: ask, wait, and only then take away the surface and the engine.
-    signalWatcher.reset();
-    runStats.quit_requested.store(true);
-    const bool threadEnded = thread->waitFor(renderingThreadWait);
-    if (threadEnded) {
-        thread.reset();
-        window.reset();
-    }
-    if (displayModeChanged)
-        platform::displayModes().restore();
-    if (threadEnded) {
-        engine->shutdown(furBenchmark.renderWindow);
-        furBenchmark.renderWindow = nullptr;
-    }
+    const std::optional<int> earlyEnd = runEngineSession();
     clearLanguageTable();
-
-    reportRunResult(runSettings, runStats, abortReason, systemSummary, scoreLogFileName,
-                    defaultContestReportSteps(checkScoreServerClock));
-    const int status = exitStatusForRun(runSettings, runStats);
-    if (!threadEnded) {
-        // The thread is still inside a frame (a slow card, or a software
-        // renderer at a large size): leave without releasing anything it uses.
-        // The report and the score log are already written.
-        std::fflush(nullptr);
-        std::_Exit(status);
-    }
-    return status;
+    if (earlyEnd)
+        return *earlyEnd;
+    return reportRun();
 }

@@ -9,23 +9,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions_2_0>
 
-#include <algorithm>
-#include <mutex>
-#include <vector>
-
 namespace Orvane_nsp {
-
-// Everything the engine root holds, in one place.
-struct Orvane::State {
-    std::unique_ptr<QOffscreenSurface> dummySurface;
-    std::unique_ptr<QOpenGLContext> dummyContext;
-    std::unique_ptr<ovRenderer> renderer;
-    std::mutex windowsMutex;
-    std::vector<std::unique_ptr<ovRenderWindow>> renderWindows;
-    // Written and read by the thread that renders.
-    ovRenderWindow* current = nullptr;
-    unsigned presentedFrames = 0;
-};
 
 Orvane* Orvane::getInstance()
 {
@@ -33,35 +17,12 @@ Orvane* Orvane::getInstance()
     return &instance;
 }
 
-Orvane::Orvane() : state_(std::make_unique<State>()) {}
-namespace {
-// Qt's contexts and surfaces can only be destroyed while the GUI application
-// exists. Without it (an early return, static destruction at exit) the process
-// is ending anyway: let go of them instead.
-template <typename T>
-void dispose(std::unique_ptr<T>& object)
-{
-    if (QGuiApplication::instance())
-        object.reset();
-    else
-        (void)object.release();
-}
-} // namespace
-
-Orvane::~Orvane()
-{
-    dispose(state_->dummyContext);
-    dispose(state_->dummySurface);
-    for (auto& renderWindow : state_->renderWindows)
-        dispose(renderWindow);
-}
+Orvane::Orvane() = default;
+Orvane::~Orvane() = default;
 
 OV_RETURN_CODE Orvane::startup(void*)
 {
-    if (!state_->renderer) {
-        state_->renderer = std::make_unique<ovRenderer>();
-        ovRenderer::m_pInstance = state_->renderer.get();
-    }
+    ovRenderer& renderer = context_.makeRenderer();
     if (!QGuiApplication::instance())
         return OV_FAILURE;
 
@@ -79,45 +40,27 @@ OV_RETURN_CODE Orvane::startup(void*)
     if (context->create() && context->makeCurrent(surface.get())) {
         caps->readFromCurrentContext();
         context->doneCurrent();
-        state_->dummySurface = std::move(surface);
-        state_->dummyContext = std::move(context);
+        context_.glContexts.setDummy(std::move(surface), std::move(context));
     } else {
-        ovTraceMgr::getInstance()->logTrace(1, "startup: no OpenGL context could be created");
+        context_.trace.logTrace(1, "startup: no OpenGL context could be created");
         result = OV_FAILURE;
     }
     ovLinuxSystemSources system;
     caps->readSystem(system);
-    state_->renderer->setHardwareCaps(std::move(caps));
+    renderer.setHardwareCaps(std::move(caps));
     return result;
 }
 
-void Orvane::killDummyRenderWindow()
-{
-    dispose(state_->dummyContext);
-    dispose(state_->dummySurface);
-}
+void Orvane::killDummyRenderWindow() { context_.glContexts.releaseDummy(); }
 
 void Orvane::shutdown(ovRenderWindow* renderWindow)
 {
     if (renderWindow)
         destroyRenderWindow(renderWindow);
+    current_ = nullptr;
     // What the rendering thread did not free goes with its context; only the
     // objects themselves are left to delete here.
-    ovSceneMgr::getInstance()->clear();
-    ovNodePool::getInstance()->clear();
-    ovMaterialMgr::getInstance()->clear();
-    ovTextureMgr::getInstance()->clear();
-    ovGPUShaderMgr::getInstance()->clear();
-    {
-        std::lock_guard lock(state_->windowsMutex);
-        for (auto& owned : state_->renderWindows)
-            dispose(owned);
-        state_->renderWindows.clear();
-    }
-    state_->current = nullptr;
-    killDummyRenderWindow();
-    ovRenderer::m_pInstance = nullptr;
-    state_->renderer.reset();
+    context_.release();
 }
 
 ovRenderWindow* Orvane::createRenderWindow(void* window, int width, int height, int colorBits, int depthBits,
@@ -144,27 +87,24 @@ ovRenderWindow* Orvane::createRenderWindow(void* window, int width, int height, 
     if (!context && gl3Context)
         context = makeContext(false); // the OpenGL 3 request is a wish, not a condition
     if (!context) {
-        ovTraceMgr::getInstance()->logTrace(1, "createRenderWindow: context creation failed");
+        context_.trace.logTrace(1, "createRenderWindow: context creation failed");
         return nullptr;
     }
-    auto renderWindow = std::make_unique<ovRenderWindow>(surface, std::move(context), width, height, msaaSamples);
-    ovRenderWindow* handle = renderWindow.get();
-    std::lock_guard lock(state_->windowsMutex);
-    state_->renderWindows.push_back(std::move(renderWindow));
-    return handle;
+    return context_.glContexts.adopt(
+        std::make_unique<ovRenderWindow>(surface, std::move(context), width, height, msaaSamples));
 }
 
 OV_RETURN_CODE Orvane::setCurrentRenderWindow(ovRenderWindow* renderWindow)
 {
     if (!renderWindow || !renderWindow->makeCurrent())
         return OV_FAILURE;
-    state_->current = renderWindow;
-    if (state_->renderer)
-        state_->renderer->setTargetSize(renderWindow->width(), renderWindow->height());
+    current_ = renderWindow;
+    if (context_.renderer)
+        context_.renderer->setTargetSize(renderWindow->width(), renderWindow->height());
     return OV_SUCCESS;
 }
 
-ovRenderWindow* Orvane::getCurrentRenderWindow() const { return state_->current; }
+ovRenderWindow* Orvane::getCurrentRenderWindow() const { return current_; }
 
 void Orvane::destroyRenderWindow(ovRenderWindow* renderWindow)
 {
@@ -172,35 +112,33 @@ void Orvane::destroyRenderWindow(ovRenderWindow* renderWindow)
         return;
     if (renderWindow->context() && ovContextIsCurrent(renderWindow->context()))
         releaseGpuObjects();
-    if (state_->current == renderWindow)
-        state_->current = nullptr;
-    std::lock_guard lock(state_->windowsMutex);
-    auto& windows = state_->renderWindows;
-    windows.erase(std::remove_if(windows.begin(), windows.end(),
-                                 [renderWindow](const auto& owned) { return owned.get() == renderWindow; }),
-                  windows.end());
+    if (current_ == renderWindow)
+        current_ = nullptr;
+    context_.glContexts.destroy(renderWindow);
 }
 
 void Orvane::displayCurrentRenderWindow()
 {
-    if (!state_->current)
+    if (!current_)
         return;
-    ++state_->presentedFrames;
-    const std::string grabPath = ovTestHooks::grabPathForFrame(state_->presentedFrames);
+    ++presentedFrames_;
+    const std::string grabPath = ovTestHooks::grabPathForFrame(presentedFrames_);
     if (!grabPath.empty()) {
-        state_->current->resolve();
+        current_->resolve();
         grabFrame(grabPath);
     }
-    state_->current->present();
+    current_->present();
 }
 
-unsigned Orvane::getPresentedFrameCount() const { return state_->presentedFrames; }
+unsigned Orvane::getPresentedFrameCount() const { return presentedFrames_; }
+
+int Orvane::getRenderWindowCount() const { return context_.glContexts.renderWindowCount(); }
 
 void Orvane::grabFrame(const std::string& path)
 {
-    ovRenderer* renderer = state_->renderer.get();
+    ovRenderer* renderer = context_.renderer.get();
     QOpenGLFunctions_2_0* gl = renderer ? renderer->gl() : nullptr;
-    const int width = state_->current->width(), height = state_->current->height();
+    const int width = current_->width(), height = current_->height();
     if (!gl || width <= 0 || height <= 0)
         return;
     QImage image(width, height, QImage::Format_RGBA8888);
@@ -213,36 +151,36 @@ void Orvane::grabFrame(const std::string& path)
 
 void Orvane::releaseGpuObjects()
 {
-    ovNodePool::getInstance()->releaseGpuResources();
-    ovTextureMgr::getInstance()->releaseGpuResources();
-    ovGPUShaderMgr::getInstance()->releaseGpuResources();
+    context_.nodes.releaseGpuResources();
+    context_.textures.releaseGpuResources();
+    context_.shaders.releaseGpuResources();
 }
 
 void Orvane::releaseCurrentRenderWindow()
 {
-    if (state_->current) {
-        if (ovContextIsCurrent(state_->current->context()))
+    if (current_) {
+        if (ovContextIsCurrent(current_->context()))
             releaseGpuObjects();
-        state_->current->releaseFromThread();
+        current_->releaseFromThread();
     }
-    state_->current = nullptr;
-    if (state_->renderer)
-        state_->renderer->detachContext();
+    current_ = nullptr;
+    if (context_.renderer)
+        context_.renderer->detachContext();
 }
 
 ovMesh* Orvane::createMesh(const char* name)
 {
-    return ovNodePool::getInstance()->adopt(std::make_unique<ovMesh>(name ? name : ""));
+    return context_.nodes.adopt(std::make_unique<ovMesh>(name ? name : ""));
 }
 
 ovBkgImage* Orvane::createBkgImage(const char* name)
 {
-    return ovNodePool::getInstance()->adopt(std::make_unique<ovBkgImage>(name ? name : ""));
+    return context_.nodes.adopt(std::make_unique<ovBkgImage>(name ? name : ""));
 }
 
 ovQuad* Orvane::createHud(const char* name)
 {
-    return ovNodePool::getInstance()->adopt(std::make_unique<ovQuad>(name ? name : ""));
+    return context_.nodes.adopt(std::make_unique<ovQuad>(name ? name : ""));
 }
 
 } // namespace Orvane_nsp

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/ov_camera.h"
+#include "engine/ov_engine_context.h"
 #include "engine/ov_enums.h"
 #include "engine/ov_font.h"
 #include "engine/ov_gpu_shader.h"
@@ -17,14 +18,13 @@
 #include "engine/ov_types.h"
 #include "engine/ov_window_surface.h"
 
-#include <memory>
 #include <string>
-
-class QOffscreenSurface;
 
 namespace Orvane_nsp {
 
 // The engine root: start-up and shutdown, render windows and presentation.
+// It owns the engine context, so the process has one engine whose parts are
+// made and destroyed in one declared order.
 class Orvane {
 public:
     static Orvane* getInstance();
@@ -34,8 +34,10 @@ public:
     // exists. The argument is unused (none). Returns OV_SUCCESS, or OV_FAILURE
     // when no OpenGL context could be made; the renderer then has no caps.
     OV_RETURN_CODE startup(void* options);
-    // Destroys the given render window (if any), the dummy context and the
-    // renderer. Call it on the GUI thread once no thread renders any more.
+    // Destroys the given render window (if any), every scene object,
+    // material, texture and shader, the renderer, the other render windows and
+    // the dummy context. Call it on the GUI thread once no thread renders any
+    // more. A process that ends without it still ends cleanly.
     void shutdown(ovRenderWindow* renderWindow);
 
     // A context of the requested format on `window`, an ovWindowSurface the
@@ -60,17 +62,27 @@ public:
     ovQuad* createHud(const char* name);
     // Frames presented since start-up.
     unsigned getPresentedFrameCount() const;
+    // Render windows alive (made and not yet destroyed).
+    int getRenderWindowCount() const;
 
-    ~Orvane();
+    // For the engine's own classes.
+    ovEngineContext& context() { return context_; }
+
+    Orvane(const Orvane&) = delete;
+    Orvane& operator=(const Orvane&) = delete;
 
 private:
     Orvane();
+    ~Orvane();
     // Frees every OpenGL object of the managers while the context that made
     // them is still current on the calling thread.
     void releaseGpuObjects();
     void grabFrame(const std::string& path);
-    struct State;
-    std::unique_ptr<State> state_;
+
+    ovEngineContext context_;
+    // Written and read by the thread that renders.
+    ovRenderWindow* current_ = nullptr;
+    unsigned presentedFrames_ = 0;
 };
 
 } // namespace Orvane_nsp

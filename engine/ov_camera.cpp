@@ -72,12 +72,6 @@ void ovCamera::applyToRenderer()
     renderer->setViewMatrix(view_);
 }
 
-ovCameraMgr* ovCameraMgr::getInstance()
-{
-    static ovCameraMgr instance;
-    return &instance;
-}
-
 ovCamera* ovCameraMgr::createCameraPerspective(const char* name, float fov, float aspect, float zNear, float zFar)
 {
     return ovNodePool::getInstance()->adopt(std::make_unique<ovCamera>(name ? name : "", fov, aspect, zNear, zFar));

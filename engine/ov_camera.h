@@ -38,6 +38,7 @@ public:
     ovCamera* createCameraPerspective(const char* name, float fov, float aspect, float zNear, float zFar);
 
 private:
+    friend class ovEngineContext; // the one instance lives there
     ovCameraMgr() = default;
 };
 

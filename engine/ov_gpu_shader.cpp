@@ -189,12 +189,6 @@ void ovGpuShader::releaseGpu()
     owner_ = nullptr;
 }
 
-ovGPUShaderMgr* ovGPUShaderMgr::getInstance()
-{
-    static ovGPUShaderMgr instance;
-    return &instance;
-}
-
 ovGpuShader* ovGPUShaderMgr::createGPUShader(const char* name)
 {
     shaders_.push_back(std::make_unique<ovGpuShader>(name ? name : ""));

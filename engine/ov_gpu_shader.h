@@ -73,6 +73,7 @@ public:
     void clear();
 
 private:
+    friend class ovEngineContext; // the one instance lives there
     ovGPUShaderMgr() = default;
     std::vector<std::unique_ptr<ovGpuShader>> shaders_;
 };

@@ -45,12 +45,6 @@ void ovLight::applyAsLight(int index) const
     gl->glLightf(light, GL_QUADRATIC_ATTENUATION, none ? 0.0f : attenuation_[2]);
 }
 
-ovLightMgr* ovLightMgr::getInstance()
-{
-    static ovLightMgr instance;
-    return &instance;
-}
-
 ovLight* ovLightMgr::createLightPoint(const char* name, float rangeStart, float rangeEnd, float radius,
                                       float constantAttenuation, float linearAttenuation,
                                       float quadraticAttenuation)

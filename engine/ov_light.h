@@ -39,6 +39,7 @@ public:
                               float constantAttenuation, float linearAttenuation, float quadraticAttenuation);
 
 private:
+    friend class ovEngineContext; // the one instance lives there
     ovLightMgr() = default;
 };
 

@@ -196,12 +196,6 @@ void ovMaterial::applyAll(OV_RENDER_PASS_TYPE pass)
     applyBlendingStateToRenderer(pass);
 }
 
-ovMaterialMgr* ovMaterialMgr::getInstance()
-{
-    static ovMaterialMgr instance;
-    return &instance;
-}
-
 ovMaterial* ovMaterialMgr::createMaterial(const char* name)
 {
     materials_.push_back(std::make_unique<ovMaterial>(name ? name : ""));

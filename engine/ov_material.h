@@ -105,6 +105,7 @@ public:
     void clear();
 
 private:
+    friend class ovEngineContext; // the one instance lives there
     ovMaterialMgr() = default;
     std::vector<std::unique_ptr<ovMaterial>> materials_;
 };

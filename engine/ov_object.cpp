@@ -415,12 +415,6 @@ void ovObject::render(float)
     OV_CHECK_GL(renderer->gl());
 }
 
-ovNodePool* ovNodePool::getInstance()
-{
-    static ovNodePool instance;
-    return &instance;
-}
-
 void ovNodePool::destroy(ovNode* node)
 {
     std::erase_if(nodes_, [node](const auto& owned) { return owned.get() == node; });

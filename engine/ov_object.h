@@ -153,6 +153,7 @@ public:
     void clear();
 
 private:
+    friend class ovEngineContext; // the one instance lives there
     ovNodePool() = default;
     std::vector<std::unique_ptr<ovNode>> nodes_;
 };

@@ -1,15 +1,13 @@
 #include "engine/ov_render_window.h"
 
-#include "engine/ov_window_surface.h"
-
+#include "engine/ov_multisampling.h"
 #include "engine/ov_trace_mgr.h"
+#include "engine/ov_window_surface.h"
 
 #include <QCoreApplication>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLFunctions>
 #include <QThread>
-
-#include <algorithm>
 
 namespace Orvane_nsp {
 
@@ -45,12 +43,16 @@ void ovRenderWindow::makeSampleTarget()
     QOpenGLFunctions* gl = context_->functions();
     GLint windowSamples = 0, maxSamples = 0;
     gl->glGetIntegerv(GL_SAMPLES, &windowSamples);
-    if (windowSamples >= requestedSamples_ || !context_->hasExtension("GL_ARB_framebuffer_object"))
+    const bool framebufferObjects = context_->hasExtension("GL_ARB_framebuffer_object");
+    if (framebufferObjects)
+        gl->glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    const int samples = ovFramebufferSamples(requestedSamples_, windowSamples, maxSamples, framebufferObjects);
+    if (samples == 0) {
+        if (windowSamples < requestedSamples_)
+            ovTraceMgr::getInstance()->logTrace(4, "render window: %d samples asked for, the window has %d",
+                                                requestedSamples_, int(windowSamples));
         return;
-    gl->glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    const int samples = std::min(requestedSamples_, int(maxSamples));
-    if (samples <= windowSamples)
-        return;
+    }
     QOpenGLExtraFunctions* extra = context_->extraFunctions();
     gl->glGenRenderbuffers(2, sampleRenderbuffers_);
     gl->glBindRenderbuffer(GL_RENDERBUFFER, sampleRenderbuffers_[0]);

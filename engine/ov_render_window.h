@@ -10,11 +10,12 @@ class ovWindowSurface;
 // An OpenGL context bound to one window surface. It belongs to the thread that
 // created it until handed over with releaseFromThread().
 //
-// When the window system gives the window fewer samples than asked for (X
-// servers with software rendering give none), the frame is drawn into a
-// multisampled framebuffer object of the window's size instead and resolved
-// into the window's back buffer before it is shown, so the count asked for is
-// the count in effect wherever OpenGL can multisample at all.
+// When the window system gives the window no samples although some were
+// asked for (X servers with software rendering may give none), the frame is
+// drawn into a multisampled framebuffer object of the window's size instead
+// and resolved into the window's back buffer before it is shown, so that a
+// run asking for multisampling gets it wherever OpenGL can multisample at
+// all. A window with some samples keeps its own (see ovFramebufferSamples).
 class ovRenderWindow {
 public:
     ovRenderWindow(ovWindowSurface* surface, std::unique_ptr<QOpenGLContext> context, int width, int height,

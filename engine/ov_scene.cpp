@@ -82,12 +82,6 @@ void ovScene::endFrame(int)
     OV_CHECK_GL(gl);
 }
 
-ovSceneMgr* ovSceneMgr::getInstance()
-{
-    static ovSceneMgr instance;
-    return &instance;
-}
-
 ovScene* ovSceneMgr::createScene(const char* name)
 {
     scenes_.push_back(std::make_unique<ovScene>(name ? name : ""));

@@ -51,6 +51,7 @@ public:
     void clear();
 
 private:
+    friend class ovEngineContext; // the one instance lives there
     ovSceneMgr() = default;
     std::vector<std::unique_ptr<ovScene>> scenes_;
 };

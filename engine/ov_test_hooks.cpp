@@ -1,26 +1,14 @@
 #include "engine/ov_test_hooks.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <mutex>
-#include <vector>
+#if TUFTRUN_TEST_HOOKS
 
-namespace Orvane_nsp::ovTestHooks {
+#include "engine/ov_engine_context.h"
+
+#include <cstdlib>
+
+namespace Orvane_nsp {
 
 namespace {
-
-struct Hooks {
-    std::mutex mutex;
-    bool loaded = false;
-    std::vector<std::string> faults;
-    std::vector<std::pair<unsigned, std::string>> grabs;
-};
-
-Hooks& hooks()
-{
-    static Hooks instance;
-    return instance;
-}
 
 std::vector<std::string> split(const std::string& text)
 {
@@ -37,11 +25,25 @@ std::vector<std::string> split(const std::string& text)
     return parts;
 }
 
-void parseFaults(Hooks& h, const std::string& list) { h.faults = split(list); }
+ovTestHookLists& lists() { return ovEngineContext::instance().testHooks; }
 
-void parseGrabs(Hooks& h, const std::string& list)
+} // namespace
+
+ovTestHookLists ovTestHookLists::fromEnvironment()
 {
-    h.grabs.clear();
+    ovTestHookLists hooks;
+    if (const char* faults = std::getenv("OV_TEST_FAULTS"))
+        hooks.setFaults(faults);
+    if (const char* grabs = std::getenv("OV_TEST_GRAB"))
+        hooks.setGrabs(grabs);
+    return hooks;
+}
+
+void ovTestHookLists::setFaults(const std::string& list) { faults_ = split(list); }
+
+void ovTestHookLists::setGrabs(const std::string& list)
+{
+    grabs_.clear();
     for (const std::string& part : split(list)) {
         const size_t colon = part.find(':');
         if (colon == std::string::npos || colon == 0)
@@ -50,62 +52,45 @@ void parseGrabs(Hooks& h, const std::string& list)
         const unsigned long frame = std::strtoul(part.c_str(), &end, 10);
         if (end != part.c_str() + colon || frame == 0)
             continue;
-        h.grabs.emplace_back(unsigned(frame), part.substr(colon + 1));
+        grabs_.emplace_back(unsigned(frame), part.substr(colon + 1));
     }
 }
 
-Hooks& loaded()
+bool ovTestHookLists::fault(const std::string& kindAndName) const
 {
-    Hooks& h = hooks();
-    if (!h.loaded) {
-        h.loaded = true;
-        if (const char* faults = std::getenv("OV_TEST_FAULTS"))
-            parseFaults(h, faults);
-        if (const char* grabs = std::getenv("OV_TEST_GRAB"))
-            parseGrabs(h, grabs);
-    }
-    return h;
+    for (const std::string& fault : faults_)
+        if (fault == kindAndName)
+            return true;
+    return false;
 }
 
-} // namespace
+const std::string* ovTestHookLists::grabPathForFrame(unsigned frame) const
+{
+    for (const auto& [grabFrame, path] : grabs_)
+        if (grabFrame == frame)
+            return &path;
+    return nullptr;
+}
+
+namespace ovTestHooks {
 
 bool fault(const char* kind, const char* name)
 {
     if (!kind || !name)
         return false;
-    Hooks& h = hooks();
-    std::lock_guard lock(h.mutex);
-    const std::string wanted = std::string(kind) + ":" + name;
-    for (const std::string& fault : loaded().faults)
-        if (fault == wanted)
-            return true;
-    return false;
+    return lists().fault(std::string(kind) + ":" + name);
 }
 
 std::string grabPathForFrame(unsigned frame)
 {
-    Hooks& h = hooks();
-    std::lock_guard lock(h.mutex);
-    for (const auto& [grabFrame, path] : loaded().grabs)
-        if (grabFrame == frame)
-            return path;
-    return {};
+    const std::string* path = lists().grabPathForFrame(frame);
+    return path ? *path : std::string();
 }
 
-void setFaults(const std::string& list)
-{
-    Hooks& h = hooks();
-    std::lock_guard lock(h.mutex);
-    loaded();
-    parseFaults(h, list);
-}
+void setFaults(const std::string& list) { lists().setFaults(list); }
+void setGrabs(const std::string& list) { lists().setGrabs(list); }
 
-void setGrabs(const std::string& list)
-{
-    Hooks& h = hooks();
-    std::lock_guard lock(h.mutex);
-    loaded();
-    parseGrabs(h, list);
-}
+} // namespace ovTestHooks
+} // namespace Orvane_nsp
 
-} // namespace Orvane_nsp::ovTestHooks
+#endif

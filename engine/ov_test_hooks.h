@@ -1,10 +1,12 @@
 #pragma once
 #include <string>
+#include <utility>
+#include <vector>
 
-// Hooks for the test suites, off unless asked for. They live in the engine so
-// that a test can make a real engine path fail (a shader that does not
-// compile, a picture that does not decode) or look at a real frame, through
-// the shipped binary and without any change to the program.
+// Hooks for the test suites. They live in the engine so that a test can make
+// a real engine path fail (a shader that does not compile, a picture that does
+// not decode) or look at a real frame, through the shipped binary and without
+// any change to the program.
 //
 //   OV_TEST_FAULTS="vertex-shader:EffectShader,texture:fur_color_texture"
 //       the named GPU shader's vertex (or, with "pixel-shader:", pixel) stage
@@ -14,15 +16,55 @@
 //   OV_TEST_GRAB="3:/tmp/frame3.png,20:/tmp/frame20.png"
 //       the back buffer of presented frame N (counted from 1) is written as a
 //       PNG file just before it is shown.
-namespace Orvane_nsp::ovTestHooks {
+//
+// The variables are read once, when the engine is first used. Builds made
+// with the CMake option TUFTRUN_TEST_HOOKS=OFF (installed builds) leave the
+// hooks out entirely: every query below is then a constant "nothing".
+#ifndef TUFTRUN_TEST_HOOKS
+#define TUFTRUN_TEST_HOOKS 0
+#endif
 
+namespace Orvane_nsp {
+
+// The lists, as read from the environment or set by an in-process test.
+// Queries take no lock: the lists change only from a test's own thread while
+// no rendering thread runs. The class is declared in every build so that the
+// engine context has one layout; without the hooks nothing fills or reads it.
+class ovTestHookLists {
+public:
+    static ovTestHookLists fromEnvironment();
+
+    void setFaults(const std::string& list);
+    void setGrabs(const std::string& list);
+    bool fault(const std::string& kindAndName) const;
+    // The file for frame `frame`, or none; nothing is looked up when no grab
+    // was asked for, so a frame without hooks pays one test of an empty list.
+    const std::string* grabPathForFrame(unsigned frame) const;
+
+private:
+    std::vector<std::string> faults_;
+    std::vector<std::pair<unsigned, std::string>> grabs_;
+};
+
+namespace ovTestHooks {
+
+// False in builds without the hooks; tests that need them skip there.
+inline constexpr bool available = TUFTRUN_TEST_HOOKS != 0;
+
+#if TUFTRUN_TEST_HOOKS
 // True when OV_TEST_FAULTS holds "<kind>:<name>".
 bool fault(const char* kind, const char* name);
 // The file to write frame `frame` to, or empty.
 std::string grabPathForFrame(unsigned frame);
-
-// In-process tests set the lists directly (before any engine use).
+// In-process tests set the lists directly, while no rendering thread runs.
 void setFaults(const std::string& list);
 void setGrabs(const std::string& list);
+#else
+inline bool fault(const char*, const char*) { return false; }
+inline std::string grabPathForFrame(unsigned) { return {}; }
+inline void setFaults(const std::string&) {}
+inline void setGrabs(const std::string&) {}
+#endif
 
-} // namespace Orvane_nsp::ovTestHooks
+} // namespace ovTestHooks
+} // namespace Orvane_nsp

@@ -153,12 +153,6 @@ void ovTexture::releaseGpu()
     owner_ = nullptr;
 }
 
-ovTextureMgr* ovTextureMgr::getInstance()
-{
-    static ovTextureMgr instance;
-    return &instance;
-}
-
 ovTexture* ovTextureMgr::createTexture2D(int width, int height)
 {
     if (width < 1 || height < 1 || width > maxSize || height > maxSize)

@@ -103,6 +103,7 @@ public:
     void clear();
 
 private:
+    friend class ovEngineContext; // the one instance lives there
     ovTextureMgr() = default;
     ovTexture* adoptPicture(const char* name, const QImage& image);
     std::vector<std::unique_ptr<ovTexture>> textures_;

@@ -5,12 +5,6 @@
 
 namespace Orvane_nsp {
 
-ovTraceMgr* ovTraceMgr::getInstance()
-{
-    static ovTraceMgr instance;
-    return &instance;
-}
-
 ovTraceMgr::~ovTraceMgr()
 {
     if (file_)

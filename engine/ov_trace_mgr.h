@@ -23,6 +23,7 @@ public:
     ~ovTraceMgr();
 
 private:
+    friend class ovEngineContext; // the one instance lives there
     ovTraceMgr() = default;
     mutable std::mutex mutex_;
     OV_TRACE_LEVEL level_ = 1;

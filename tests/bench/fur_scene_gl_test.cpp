@@ -122,22 +122,25 @@ TEST(FurSceneGl, ProgressBarGrowsByTheWidthOverTheTimeLimit)
     EXPECT_NEAR(bench.progressBar->getVertexPosition(3).x, 0.5f + 198.4f, 1e-2f);
     EXPECT_FLOAT_EQ(bench.progressBar->getTripod()->getPosition().x, 1.0f - 160.0f);
 
-    // In the frame: bar up to about x = 199.9 from the left, the strip after it.
-    QImage frame(QString::fromStdString(dir + "/bar.png"));
-    ASSERT_FALSE(frame.isNull());
-    auto isBar = [&](int x, int y) {
-        const QRgb p = frame.pixel(x, y);
-        return qGreen(p) <= 26 && qRed(p) >= 48;
-    };
-    auto isStrip = [&](int x, int y) {
-        const QRgb p = frame.pixel(x, y);
-        return qGreen(p) >= 37 && qRed(p) >= 57;
-    };
-    for (int x : {2, 150, 190, 197})
-        EXPECT_TRUE(isBar(x, 116)) << x;
-    for (int x : {203, 250, 318})
-        EXPECT_TRUE(isStrip(x, 116)) << x;
-    EXPECT_FALSE(isBar(150, 125)); // the bar is 14 pixels tall around y = 110
+    // In the frame (read back through the grab hook): bar up to about
+    // x = 199.9 from the left, the strip after it.
+    if (ovTestHooks::available) {
+        QImage frame(QString::fromStdString(dir + "/bar.png"));
+        ASSERT_FALSE(frame.isNull());
+        auto isBar = [&](int x, int y) {
+            const QRgb p = frame.pixel(x, y);
+            return qGreen(p) <= 26 && qRed(p) >= 48;
+        };
+        auto isStrip = [&](int x, int y) {
+            const QRgb p = frame.pixel(x, y);
+            return qGreen(p) >= 37 && qRed(p) >= 57;
+        };
+        for (int x : {2, 150, 190, 197})
+            EXPECT_TRUE(isBar(x, 116)) << x;
+        for (int x : {203, 250, 318})
+            EXPECT_TRUE(isStrip(x, 116)) << x;
+        EXPECT_FALSE(isBar(150, 125)); // the bar is 14 pixels tall around y = 110
+    }
     bench.releaseScene();
     bench.releaseRenderContext();
     Orvane::getInstance()->shutdown(bench.renderWindow);

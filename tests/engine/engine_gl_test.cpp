@@ -25,6 +25,8 @@ TEST(EngineShader, CompileErrorsComeBackReadable)
         << shader->getVertexShaderLog();
 
     // The test hook breaks a shader that is otherwise fine.
+    if (!ovTestHooks::available)
+        return;
     ovTestHooks::setFaults("pixel-shader:Hooked");
     ovGpuShader* hooked = ovGPUShaderMgr::getInstance()->createGPUShader("Hooked");
     EXPECT_EQ(hooked->loadVertexShaderFromMemory(assets::furVertexShader.text(), assets::furVertexShader.size + 1),
@@ -110,6 +112,8 @@ TEST(EngineTexture, PicturesFromMemoryAndTheirFailures)
     EXPECT_EQ(textures->createTexture2D("/no/such/picture.png"), nullptr);
     EXPECT_EQ(textures->createTexture2D(0, 5), nullptr);
     EXPECT_EQ(textures->createTexture2D(ovTextureMgr::maxSize + 1, 5), nullptr);
+    if (!ovTestHooks::available)
+        return;
     ovTestHooks::setFaults("texture:hooked");
     EXPECT_EQ(textures->createTexture2D("hooked", assets::logoPicture.data, assets::logoPicture.size), nullptr);
     ovTestHooks::setFaults("");

@@ -2,6 +2,8 @@
 #include "tests/support/xvfb_server.h"
 
 #include <QGuiApplication>
+#include <QOpenGLContext>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -13,7 +15,9 @@ using namespace Orvane_nsp;
 
 // The engine answers hardware questions from its dummy context, and a process
 // that leaves without shutdown (the GUI application already gone) still ends
-// cleanly: the crash would show at this test process's exit.
+// cleanly: the crash would show at this test process's exit. The engine's Qt
+// OpenGL objects are destroyed while the application still exists, as Qt
+// requires, instead of being left behind for the exit.
 TEST(EngineLifetime, DummyContextAnswersAndSurvivesAnExitWithoutShutdown)
 {
     testsupport::XvfbServer x(640, 480);
@@ -23,15 +27,28 @@ TEST(EngineLifetime, DummyContextAnswersAndSurvivesAnExitWithoutShutdown)
     int argc = 1;
     char name[] = "engine-test";
     char* argv[] = {name, nullptr};
+    Orvane* engine = Orvane::getInstance();
+    QPointer<QOpenGLContext> renderContext;
     {
         QGuiApplication app(argc, argv);
-        ASSERT_EQ(Orvane::getInstance()->startup(nullptr), OV_SUCCESS);
+        ASSERT_EQ(engine->startup(nullptr), OV_SUCCESS);
         ovHardwareCaps* caps = ovRenderer::m_pInstance->getHardwareCaps();
         ASSERT_NE(caps, nullptr);
         EXPECT_GE(caps->getOpenGLMajorVersion(), 2);
         EXPECT_NE(std::string(caps->getHardwareModelStr()), "");
         EXPECT_NE(std::string(caps->getOpenGLVersionStr()).find("Compatibility"), std::string::npos);
+
+        ovWindowSurface surface(ovSurfaceFormat(32, 24, 8, 0, false));
+        surface.resize(64, 64);
+        surface.create();
+        ovRenderWindow* renderWindow =
+            engine->createRenderWindow(&surface, 64, 64, 32, 24, 8, 0, false, OV_RENDERER_OPENGL);
+        ASSERT_NE(renderWindow, nullptr);
+        renderContext = renderWindow->context();
+        EXPECT_EQ(engine->getRenderWindowCount(), 1);
     }
+    EXPECT_TRUE(renderContext.isNull());
+    EXPECT_EQ(engine->getRenderWindowCount(), 0);
 }
 
 TEST(EngineLifetime, WithoutAGuiApplicationStartupFailsWithoutCaps)

@@ -2,6 +2,7 @@
 // engine's grab hook (the back buffer just before it is shown), and the scene
 // build's failures through the engine's fault hooks.
 #include "bench/assets/embedded_assets.h"
+#include "engine/ov_test_hooks.h"
 #include "tests/support/child_process.h"
 #include "tests/support/xvfb_server.h"
 
@@ -15,8 +16,16 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace testsupport;
+
+// The program's frames and faults are reached through the engine's test
+// hooks, which a build may leave out.
+#define REQUIRE_TEST_HOOKS()                                                                                 \
+    if (!Orvane_nsp::ovTestHooks::available)                                                                 \
+    GTEST_SKIP() << "built without the engine's test hooks"
 
 namespace {
 
@@ -158,6 +167,28 @@ int countPixels(const QImage& frame, int x0, int y0, int x1, int y1, const std::
 // The progress bar's pixels: dark red at 75 % over the strip, whatever is below.
 bool isBar(const Rgb& p) { return p.g <= 26 && p.r >= 48; }
 
+// The logo's lettering: bright yellow-white, added onto whatever is below.
+bool isLogoLettering(const Rgb& p) { return p.r > 220 && p.g > 180; }
+
+// The lines of the program's error output that are not Qt's own logging
+// ("QStandardPaths: ...", "qt.gui.imageio.jpeg: ..."): the warnings and
+// errors an unattended run shows.
+std::vector<std::string> programMessageLines(const std::string& err)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < err.size()) {
+        size_t end = err.find('\n', start);
+        if (end == std::string::npos)
+            end = err.size();
+        const std::string line = err.substr(start, end - start);
+        if (!line.empty() && line.rfind("qt.", 0) != 0 && line.rfind("QStandardPaths:", 0) != 0)
+            lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
 class FurSceneRun : public ::testing::Test {
 protected:
     void SetUp() override
@@ -182,6 +213,7 @@ protected:
 
 TEST_F(FurSceneRun, BenchmarkFrameShowsFurOverlayAndGrowingProgressBar)
 {
+    REQUIRE_TEST_HOOKS();
     // A frame adds at most 2000 ms to the run, so 8000 ms always give frame 5.
     const ChildResult run = runProgram(xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/max_time=8000"},
                                        dir, {{"OV_TEST_GRAB", "2:" + dir + "/f2.png,5:" + dir + "/f5.png"}});
@@ -223,6 +255,7 @@ TEST_F(FurSceneRun, BenchmarkFrameShowsFurOverlayAndGrowingProgressBar)
 
 TEST_F(FurSceneRun, StabilityTestHasNoProgressBarAndShowsTheScreenshotKey)
 {
+    REQUIRE_TEST_HOOKS();
     const std::string grab = dir + "/s3.png";
     const ChildResult run =
         runProgram(xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/run_mode=2"}, dir,
@@ -245,6 +278,7 @@ TEST_F(FurSceneRun, StabilityTestHasNoProgressBarAndShowsTheScreenshotKey)
 
 TEST_F(FurSceneRun, XtremeBurningBenchmarkAndStabilityTestPose)
 {
+    REQUIRE_TEST_HOOKS();
     const ChildResult bench =
         runProgram(xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/max_time=4000", "/xtreme_burning"},
                    dir, {{"OV_TEST_GRAB", "2:" + dir + "/x2.png"}});
@@ -283,6 +317,7 @@ TEST_F(FurSceneRun, MultisampleCountInEffectIsReported)
 
 TEST_F(FurSceneRun, BuildFailuresEndTheRunWithTheirMessage)
 {
+    REQUIRE_TEST_HOOKS();
     struct Case {
         const char* fault;
         const char* message;
@@ -305,5 +340,65 @@ TEST_F(FurSceneRun, BuildFailuresEndTheRunWithTheirMessage)
             EXPECT_NE(readFile(dir + "/orvane_trace.log").find(c.message), std::string::npos);
         }
         EXPECT_EQ(run.out.find("SCORE"), std::string::npos); // no score for a run that never started
+    }
+}
+
+TEST_F(FurSceneRun, BelowOpenGL2TheRunEndsWithTheThreeLineMessage)
+{
+    const ChildResult run = runProgram(xvfb, {"/nogui", "/unattended", "/width=320", "/height=240"}, dir,
+                                       {{"MESA_GL_VERSION_OVERRIDE", "1.5"}});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find("This Benchmark requires an OpenGL 2.0 compliant graphics controller. Startup failed.\n"
+                           "NVIDIA Geforce 6 and higher (with the latest Forceware drivers)\n"
+                           "or ATI Radeon X1000 and higher (with the latest Catalyst drivers) are good choice!\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out.find("SCORE"), std::string::npos); // no score for a run that never started
+}
+
+// A picture the engine cannot make is left out without a word: the run
+// goes on and ends normally, and only that picture is missing from the frame
+// (the background is then drawn in its plain vertex colour, 0.7 grey).
+TEST_F(FurSceneRun, MissingLogoOrBackgroundPictureIsLeftOutSilently)
+{
+    REQUIRE_TEST_HOOKS();
+    struct Case {
+        const char* fault;
+        const char* grab;
+        bool logoShown;
+        bool backgroundShown;
+    };
+    const Case cases[] = {
+        {"texture:tuftrunlogotex", "nologo.png", false, true},
+        {"texture:fur_bkg_texture", "nobackground.png", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const ChildResult run =
+            runProgram(xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/max_time=3000"}, dir,
+                       {{"OV_TEST_FAULTS", c.fault}, {"OV_TEST_GRAB", "2:" + dir + "/" + c.grab}});
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        EXPECT_EQ(programMessageLines(run.err), std::vector<std::string>{}) << run.err;
+        EXPECT_EQ(run.out.rfind("Tuftrun v1.6.0\n", 0), 0u) << run.out; // the score report, nothing before it
+        EXPECT_NE(run.out.find("SCORE"), std::string::npos) << run.out;
+
+        const QImage frame = load(c.grab);
+        ASSERT_EQ(frame.width(), W);
+        // The logo's name, in the bottom-left corner under the fur's reach.
+        const int lettering = countPixels(frame, 20, 170, 120, 206, isLogoLettering);
+        if (c.logoShown)
+            EXPECT_GT(lettering, 100);
+        else
+            EXPECT_EQ(lettering, 0);
+        // The top and bottom edges, out of the fur's reach.
+        for (const auto& [x, y] : {std::pair{300, 2}, std::pair{250, 4}, std::pair{315, 235}, std::pair{5, 235}}) {
+            SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+            if (c.backgroundShown)
+                EXPECT_LT(difference(pixel(frame, x, y), reference.at(x, y)), 6.0);
+            else
+                EXPECT_LT(difference(pixel(frame, x, y), Rgb{179, 179, 179}), 2.0);
+        }
     }
 }

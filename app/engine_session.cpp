@@ -1,0 +1,19 @@
+#include "app/engine_session.h"
+
+#include "engine/orvane.h"
+
+EngineSession::EngineSession(Orvane_nsp::Orvane& engine, Orvane_nsp::ovRenderWindow*& renderWindow)
+    : engine_(engine), renderWindow_(renderWindow)
+{
+    // The result is not looked at: without OpenGL the machine is still
+    // described, and the scene build says what is missing.
+    engine_.startup(nullptr);
+}
+
+EngineSession::~EngineSession()
+{
+    if (abandoned_)
+        return;
+    engine_.shutdown(renderWindow_);
+    renderWindow_ = nullptr;
+}
