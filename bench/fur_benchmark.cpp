@@ -25,10 +25,10 @@ constexpr OV_BOOLEAN off = OV_FALSE;
 void makeMaterialOverlay(ovMaterial* material)
 {
     ovRendererCtx* ctx = material->getRendererCtx();
-    ctx->setRenderingState(2, off);
-    ctx->setPolygonMode(2, 2);
-    ctx->setPolygonMode(0, 2);
-    ctx->setRenderingState(21, on);
+    ctx->setRenderingState(OV_RENDERER_STATE::AlphaTest, off);
+    ctx->setPolygonMode(OV_FACE_TYPE::FrontAndBack, OV_POLYGON_MODE::Fill);
+    ctx->setPolygonMode(OV_FACE_TYPE::Front, OV_POLYGON_MODE::Fill);
+    ctx->setRenderingState(OV_RENDERER_STATE::Blending, on);
 }
 
 void replaceMaterials(ovObject* object, ovMaterial* material)
@@ -62,11 +62,11 @@ int FurBenchmark::buildScene(void* window, int sceneWidth, int sceneHeight)
     firstFrameLogged_ = false;
     width = sceneWidth;
     height = sceneHeight;
-    ovTraceMgr::getInstance()->setTraceLevel(4);
+    ovTraceMgr::getInstance()->setTraceLevel(OV_TRACE_LEVEL::Info);
 
     Orvane* engine = Orvane::getInstance();
     renderWindow = engine->createRenderWindow(window, width, height, 32, 24, 8, runSettings.msaa,
-                                              runSettings.gl3_context, OV_RENDERER_OPENGL);
+                                              runSettings.gl3_context, OV_RENDERER_TYPE::OpenGL);
     if (!renderWindow) {
         showError("Could not create a render window. Demo startup failed.");
         return 1;
@@ -104,14 +104,14 @@ int FurBenchmark::buildScene(void* window, int sceneWidth, int sceneHeight)
     if (furShader->loadVertexShaderFromMemory(assets::furVertexShader.text(), assets::furVertexShader.size + 1) !=
         OV_SUCCESS) {
         showError("Vertex Shader Error: %s", furShader->getVertexShaderLog());
-        ovTraceMgr::getInstance()->logTrace(2, "Vertex Shader Error: %s", furShader->getVertexShaderLog());
+        ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Failure, "Vertex Shader Error: %s", furShader->getVertexShaderLog());
         failBuild();
         return 1;
     }
     if (furShader->loadPixelShaderFromMemory(assets::furPixelShader.text(), assets::furPixelShader.size + 1) !=
         OV_SUCCESS) {
         showError("Pixel Shader Error: %s", furShader->getPixelShaderLog());
-        ovTraceMgr::getInstance()->logTrace(2, "Pixel Shader Error: %s", furShader->getPixelShaderLog());
+        ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Failure, "Pixel Shader Error: %s", furShader->getPixelShaderLog());
         failBuild();
         return 1;
     }
@@ -141,9 +141,9 @@ int FurBenchmark::buildScene(void* window, int sceneWidth, int sceneHeight)
     const ovVector4 eye(0.0f, 20.0f, 140.0f, 1.0f), lookAt(0.0f, 0.0f, 0.0f, 1.0f), up(0.0f, 1.0f, 0.0f, 1.0f);
     camera->setViewParams(&eye, &lookAt, &up);
     camera->update(0.016f);
-    camera->notifyEvent(29, on);
-    camera->notifyEvent(30, on);
-    camera->notifyEvent(31, on);
+    camera->notifyEvent(OV_EVENT::ViewportChanged, on);
+    camera->notifyEvent(OV_EVENT::ViewChanged, on);
+    camera->notifyEvent(OV_EVENT::ProjChanged, on);
     camera->applyToRenderer();
 
     // 14: two lights.
@@ -159,7 +159,7 @@ int FurBenchmark::buildScene(void* window, int sceneWidth, int sceneHeight)
         light->setDiffuseColor(&lightDiffuse);
         light->getTripod()->setPosition(l.x, l.y, l.z);
         light->getTripod()->setLookatPoint(0.0f, 0.0f, 0.0f);
-        light->notifyEvent(5, off);
+        light->notifyEvent(OV_EVENT::FrustumCull, off);
     }
 
     // 15: temperatures.
@@ -186,16 +186,16 @@ int FurBenchmark::buildScene(void* window, int sceneWidth, int sceneHeight)
     renderer->createFont(&font);
 
     // 24: renderer-wide states.
-    renderer->disableState(1);
+    renderer->disableState(OV_RENDERER_STATE::CullFace);
     if (runSettings.msaa > 0)
-        renderer->enableState(40);
+        renderer->enableState(OV_RENDERER_STATE::Multisample);
     else
-        renderer->disableState(40);
+        renderer->disableState(OV_RENDERER_STATE::Multisample);
 
     firstFrame = 1;
     sceneBuilt = 1;
     ovTraceMgr::getInstance()->logTrace(
-        4, "buildScene: %.1f ms", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - buildStart_).count());
+        OV_TRACE_LEVEL::Info, "buildScene: %.1f ms", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - buildStart_).count());
     return 0;
 }
 
@@ -208,10 +208,10 @@ void FurBenchmark::createFurTextures()
         if (!texture)
             continue;
         furTextures[size_t(i)] = texture;
-        texture->changePixelFormat(2);
-        texture->setAddressingMode(1, 1);
-        texture->setAddressingMode(1, 2);
-        texture->setFilteringMode(1);
+        texture->changePixelFormat(OV_PIXEL_FORMAT::RGBA);
+        texture->setAddressingMode(OV_TAM::Repeat, OV_TEX_COORD::S);
+        texture->setAddressingMode(OV_TAM::Repeat, OV_TEX_COORD::T);
+        texture->setFilteringMode(OV_TFM::Bilinear);
         ovTextureData* data = texture->getTexData();
         // The dots are written into the engine's own buffer; a buffer of any
         // other shape is left as the engine made it.
@@ -221,10 +221,10 @@ void FurBenchmark::createFurTextures()
             writeFurLayerDots(data->getData(), furTextureSize, params);
         }
         if (data) {
-            data->setState(3, off);
-            data->setState(1, on);
+            data->setState(OV_TEX_DATA_STATE::KeepCopy, off);
+            data->setState(OV_TEX_DATA_STATE::Dirty, on);
         }
-        texture->bind(0);
+        texture->bind(OV_RENDER_PASS_TYPE::Main);
     }
 }
 
@@ -233,10 +233,10 @@ ovTexture* FurBenchmark::loadFurColorTexture()
     ovTexture* texture = ovTextureMgr::getInstance()->createTexture2D(
         "fur_color_texture", assets::furColorPicture.data, assets::furColorPicture.size);
     if (texture) {
-        texture->setAddressingMode(1, 1);
-        texture->setAddressingMode(1, 2);
-        texture->setFilteringMode(1);
-        texture->bind(0);
+        texture->setAddressingMode(OV_TAM::Repeat, OV_TEX_COORD::S);
+        texture->setAddressingMode(OV_TAM::Repeat, OV_TEX_COORD::T);
+        texture->setFilteringMode(OV_TFM::Bilinear);
+        texture->bind(OV_RENDER_PASS_TYPE::Main);
     }
     return texture;
 }
@@ -250,16 +250,16 @@ void FurBenchmark::buildFurMaterial(ovTexture* furColor)
     furMaterial->setAmbientColor(&ambient);
     furMaterial->setDiffuseColor(&diffuse);
     ovRendererCtx* ctx = furMaterial->getRendererCtx();
-    ctx->setRenderingState(2, on);
-    ctx->setRenderingState(3, off);
-    ctx->setRenderingState(17, on);
-    ctx->setPolygonMode(2, 2);
-    ctx->setPolygonMode(0, 2);
-    ctx->setRenderingState(21, on);
-    ctx->setBlendingFactors(2, 5);
-    ctx->setRenderingState(8, on);
-    furMaterial->addTexture(furColor, -1);
-    furMaterial->setGpuShader(furShader, 0);
+    ctx->setRenderingState(OV_RENDERER_STATE::AlphaTest, on);
+    ctx->setRenderingState(OV_RENDERER_STATE::DepthWrite, off);
+    ctx->setRenderingState(OV_RENDERER_STATE::Lighting, on);
+    ctx->setPolygonMode(OV_FACE_TYPE::FrontAndBack, OV_POLYGON_MODE::Fill);
+    ctx->setPolygonMode(OV_FACE_TYPE::Front, OV_POLYGON_MODE::Fill);
+    ctx->setRenderingState(OV_RENDERER_STATE::Blending, on);
+    ctx->setBlendingFactors(OV_BLENDING_FACTOR::SrcAlpha, OV_BLENDING_FACTOR::OneMinusSrcAlpha);
+    ctx->setRenderingState(OV_RENDERER_STATE::Texture2D, on);
+    furMaterial->addTexture(furColor, ovMaterial::nextFreeUnit);
+    furMaterial->setGpuShader(furShader, OV_GPU_SHADER_TYPE::Main);
 }
 
 void FurBenchmark::buildInnerMaterial(ovTexture* furColor)
@@ -275,13 +275,13 @@ void FurBenchmark::buildInnerMaterial(ovTexture* furColor)
     innerMaterial->setSpecularColor(&specular);
     innerMaterial->setShininess(1.0f);
     ovRendererCtx* ctx = innerMaterial->getRendererCtx();
-    ctx->setRenderingState(2, off);
-    ctx->setRenderingState(17, on);
-    ctx->setPolygonMode(2, 2);
-    ctx->setPolygonMode(0, 2);
-    ctx->setRenderingState(21, off);
-    ctx->setRenderingState(8, on);
-    innerMaterial->addTexture(furColor, -1);
+    ctx->setRenderingState(OV_RENDERER_STATE::AlphaTest, off);
+    ctx->setRenderingState(OV_RENDERER_STATE::Lighting, on);
+    ctx->setPolygonMode(OV_FACE_TYPE::FrontAndBack, OV_POLYGON_MODE::Fill);
+    ctx->setPolygonMode(OV_FACE_TYPE::Front, OV_POLYGON_MODE::Fill);
+    ctx->setRenderingState(OV_RENDERER_STATE::Blending, off);
+    ctx->setRenderingState(OV_RENDERER_STATE::Texture2D, on);
+    innerMaterial->addTexture(furColor, ovMaterial::nextFreeUnit);
 }
 
 void FurBenchmark::buildMeshes(float aspect)
@@ -293,7 +293,7 @@ void FurBenchmark::buildMeshes(float aspect)
             mesh->buildBox(shape.a, shape.b, shape.c, shape.s1, shape.s2, shape.s3);
         else
             mesh->buildTorus(shape.a, shape.b, shape.s1);
-        mesh->initOriginalVertexData(18);
+        mesh->initOriginalVertexData(OV_VERTEX_ATTRIB::Position | OV_VERTEX_ATTRIB::Normal);
         mesh->computeNormals();
         mesh->averageNormals(0.1f);
         if (geometry.stretch)
@@ -304,14 +304,14 @@ void FurBenchmark::buildMeshes(float aspect)
         mesh->clearAllMaterials();
         mesh->assignMaterialToFaces(material, 0, faces - 1);
         mesh->commitMaterials();
-        mesh->getMeshData()->setOptionsState(10, on);
+        mesh->getMeshData()->setOptionsState(OV_MESH_DATA_OPTION::GpuBuffers, on);
     };
     auto move = [&](ovMesh* mesh) {
         if (geometry.spin) {
-            mesh->notifyEvent(22, on);
+            mesh->notifyEvent(OV_EVENT::AutoSpin, on);
             mesh->setAutoSpinAngles(11.0f, 7.0f, 3.0f);
         } else {
-            mesh->getTripod()->pitch(90.0f, 0);
+            mesh->getTripod()->pitch(90.0f, OV_TRANSFORM_SPACE::Local);
         }
     };
 
@@ -319,28 +319,28 @@ void FurBenchmark::buildMeshes(float aspect)
     furMesh = engine->createMesh("FurMesh");
     scene->addObject(furMesh);
     build(furMesh, geometry.fur);
-    furMesh->setRenderVertexAttribState(1, off);
-    furMesh->notifyEvent(18, off);
-    furMesh->notifyEvent(19, off);
-    furMesh->notifyEvent(9, off);
+    furMesh->setRenderVertexAttribState(OV_VERTEX_ATTRIB::Color, off);
+    furMesh->notifyEvent(OV_EVENT::ShowNormals, off);
+    furMesh->notifyEvent(OV_EVENT::ShowBounds, off);
+    furMesh->notifyEvent(OV_EVENT::SmoothShading, off);
     finish(furMesh, "fur_mat");
     furMesh->getTripod()->setPosition(0.0f, 0.0f, 0.0f);
     furMesh->getMeshData()->setVerticesColor(1.0f, 1.0f, 0.0f, 1.0f);
-    furMesh->notifyEvent(5, off);
+    furMesh->notifyEvent(OV_EVENT::FrustumCull, off);
     move(furMesh);
 
     innerMesh = engine->createMesh("FurMeshInner");
     scene->addObject(innerMesh);
     build(innerMesh, geometry.inner);
-    innerMesh->setRenderVertexAttribState(1, off);
-    innerMesh->setRenderVertexAttribState(4, off);
-    innerMesh->notifyEvent(18, off);
-    innerMesh->notifyEvent(19, off);
-    innerMesh->notifyEvent(9, on);
+    innerMesh->setRenderVertexAttribState(OV_VERTEX_ATTRIB::Color, off);
+    innerMesh->setRenderVertexAttribState(OV_VERTEX_ATTRIB::TexCoord1, off);
+    innerMesh->notifyEvent(OV_EVENT::ShowNormals, off);
+    innerMesh->notifyEvent(OV_EVENT::ShowBounds, off);
+    innerMesh->notifyEvent(OV_EVENT::SmoothShading, on);
     finish(innerMesh, "inner_fur_mat");
     innerMesh->getTripod()->setPosition(0.0f, 0.0f, 0.0f);
     innerMesh->getMeshData()->setVerticesColor(1.0f, 0.0f, 0.0f, 1.0f);
-    innerMesh->notifyEvent(5, on);
+    innerMesh->notifyEvent(OV_EVENT::FrustumCull, on);
     move(innerMesh);
 }
 
@@ -356,8 +356,8 @@ void FurBenchmark::buildBackground()
     ovTexture* texture = ovTextureMgr::getInstance()->createTexture2D(
         "fur_bkg_texture", assets::backgroundPicture.data, assets::backgroundPicture.size);
     if (texture && material) {
-        material->getRendererCtx()->setRenderingState(8, on);
-        material->addTexture(texture, -1);
+        material->getRendererCtx()->setRenderingState(OV_RENDERER_STATE::Texture2D, on);
+        material->addTexture(texture, ovMaterial::nextFreeUnit);
     }
 }
 
@@ -369,15 +369,15 @@ void FurBenchmark::buildLogo()
         return;
     logoHud = Orvane::getInstance()->createHud(nullptr);
     scene->addObject(logoHud);
-    logoHud->notifyEvent(5, off);
+    logoHud->notifyEvent(OV_EVENT::FrustumCull, off);
     logoHud->setSize(128.0f, 128.0f);
     logoHud->getTripod()->setPosition(float(70 - width / 2), float(90 - height / 2), 0.0f);
     ovMaterial* material = ovMaterialMgr::getInstance()->createMaterial(nullptr);
     if (material) {
         makeMaterialOverlay(material);
-        material->getRendererCtx()->setBlendingFactors(1, 1);
-        material->getRendererCtx()->setRenderingState(8, on);
-        material->addTexture(texture, -1);
+        material->getRendererCtx()->setBlendingFactors(OV_BLENDING_FACTOR::One, OV_BLENDING_FACTOR::One);
+        material->getRendererCtx()->setRenderingState(OV_RENDERER_STATE::Texture2D, on);
+        material->addTexture(texture, ovMaterial::nextFreeUnit);
         replaceMaterials(logoHud, material);
     }
 }
@@ -387,7 +387,7 @@ void FurBenchmark::buildProgressBar()
     ovMaterial* material = ovMaterialMgr::getInstance()->createMaterial("progressbar_mat");
     if (material) {
         makeMaterialOverlay(material);
-        material->getRendererCtx()->setBlendingFactors(8, 9);
+        material->getRendererCtx()->setBlendingFactors(OV_BLENDING_FACTOR::ConstantAlpha, OV_BLENDING_FACTOR::OneMinusConstantAlpha);
     }
     Orvane* engine = Orvane::getInstance();
     progressBarBackground = engine->createHud("ProgressBarBkg_Hud");
@@ -395,7 +395,7 @@ void FurBenchmark::buildProgressBar()
     if (material)
         replaceMaterials(progressBarBackground, material);
     progressBarBackground->setSize(float(width), 20.0f);
-    progressBarBackground->notifyEvent(5, off);
+    progressBarBackground->notifyEvent(OV_EVENT::FrustumCull, off);
     progressBarBackground->getTripod()->setPosition(0.0f, float(height / 2 - 110), -0.1f);
     progressBarBackground->setVerticesColor(0.3f, 0.2f, 0.0f, 1.0f);
 
@@ -404,7 +404,7 @@ void FurBenchmark::buildProgressBar()
     if (material)
         replaceMaterials(progressBar, material);
     progressBar->setSize(1.0f, 14.0f);
-    progressBar->notifyEvent(5, off);
+    progressBar->notifyEvent(OV_EVENT::FrustumCull, off);
     progressBar->getTripod()->setPosition(float(1 - width / 2), float(height / 2 - 110), 0.0f);
     progressBar->setVerticesColor(0.25f, 0.0f, 0.0f, 1.0f);
 }
@@ -416,14 +416,14 @@ void FurBenchmark::renderFrame(float stepSeconds)
         return;
     ovRenderer* renderer = ovRenderer::m_pInstance;
     scene->update(stepSeconds);
-    renderer->beginFrame(1);
+    renderer->beginFrame(OV_FRAME_TYPE::Window);
     renderer->clearBuffers();
 
     // 4: the camera; the view matrix reaches the shader once.
     if (firstFrame == 1) {
-        camera->notifyEvent(29, on);
-        camera->notifyEvent(30, on);
-        camera->notifyEvent(31, on);
+        camera->notifyEvent(OV_EVENT::ViewportChanged, on);
+        camera->notifyEvent(OV_EVENT::ViewChanged, on);
+        camera->notifyEvent(OV_EVENT::ProjChanged, on);
         camera->applyToRenderer();
         ovMaterialMgr::getInstance()->classifyMaterials();
         scene->setActiveCamera(camera);
@@ -432,9 +432,9 @@ void FurBenchmark::renderFrame(float stepSeconds)
         furShader->setUniformMatrix4("mv", camera->getViewMatrix());
         furShader->unbind();
     } else {
-        camera->notifyEvent(30, on);
-        camera->notifyEvent(29, on);
-        camera->notifyEvent(31, on);
+        camera->notifyEvent(OV_EVENT::ViewChanged, on);
+        camera->notifyEvent(OV_EVENT::ViewportChanged, on);
+        camera->notifyEvent(OV_EVENT::ProjChanged, on);
         camera->applyToRenderer();
     }
 
@@ -462,12 +462,12 @@ void FurBenchmark::renderFrame(float stepSeconds)
 
     // 16-19
     drawOverlay(stepSeconds);
-    scene->endFrame(1);
+    scene->endFrame(OV_FRAME_TYPE::Window);
     Orvane::getInstance()->displayCurrentRenderWindow();
     if (!firstFrameLogged_) {
         firstFrameLogged_ = true;
         ovTraceMgr::getInstance()->logTrace(
-            4, "first frame presented %.1f ms after the start of buildScene",
+        OV_TRACE_LEVEL::Info, "first frame presented %.1f ms after the start of buildScene",
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - buildStart_).count());
     }
 
@@ -481,13 +481,13 @@ void FurBenchmark::renderFrame(float stepSeconds)
 void FurBenchmark::drawShells()
 {
     ovRenderer* renderer = ovRenderer::m_pInstance;
-    furMaterial->applyRasterizerStateToRenderer(0);
-    furMaterial->applyMaterialColorsToRenderer(0);
-    furMaterial->applyTexturesToRenderer(0);
-    furMaterial->applyBlendingStateToRenderer(0);
+    furMaterial->applyRasterizerStateToRenderer(OV_RENDER_PASS_TYPE::Main);
+    furMaterial->applyMaterialColorsToRenderer(OV_RENDER_PASS_TYPE::Main);
+    furMaterial->applyTexturesToRenderer(OV_RENDER_PASS_TYPE::Main);
+    furMaterial->applyBlendingStateToRenderer(OV_RENDER_PASS_TYPE::Main);
 
     ovMeshData* mesh = furMesh->getMeshData();
-    furMesh->applyModelTransform(0);
+    furMesh->applyModelTransform(OV_RENDER_PASS_TYPE::Main);
     renderer->bindVertexData(mesh);
     renderer->bindIndexData(mesh);
 
@@ -504,7 +504,7 @@ void FurBenchmark::drawShells()
         ovTexture* texture = k >= 0 && size_t(k) < furTextures.size() ? furTextures[size_t(k)] : nullptr;
         if (!texture)
             continue;
-        texture->bind(0);
+        texture->bind(OV_RENDER_PASS_TYPE::Main);
         renderer->drawMeshData(mesh);
     }
     furShader->unbind();
@@ -541,7 +541,7 @@ void FurBenchmark::drawOverlay(float stepSeconds)
         renderer->drawText(&font);
     };
 
-    renderer->beginText(0);
+    renderer->beginText(OV_RENDER_PASS_TYPE::Main);
     OverlayLine head[overlayHeadLineCount];
     overlayHeadLines(inputs, head);
     for (const OverlayLine& line : head)
@@ -552,7 +552,7 @@ void FurBenchmark::drawOverlay(float stepSeconds)
     OverlayLine last;
     overlayLastLine(inputs, last);
     draw(last);
-    renderer->endText(0);
+    renderer->endText(OV_RENDER_PASS_TYPE::Main);
 }
 
 void FurBenchmark::releaseScene()

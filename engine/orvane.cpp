@@ -82,7 +82,7 @@ OV_RETURN_CODE Orvane::startup(void*)
         state_->dummySurface = std::move(surface);
         state_->dummyContext = std::move(context);
     } else {
-        ovTraceMgr::getInstance()->logTrace(1, "startup: no OpenGL context could be created");
+        ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Error, "startup: no OpenGL context could be created");
         result = OV_FAILURE;
     }
     ovLinuxSystemSources system;
@@ -125,7 +125,7 @@ ovRenderWindow* Orvane::createRenderWindow(void* window, int width, int height, 
                                            OV_RENDERER_TYPE rendererType)
 {
     auto* surface = qobject_cast<ovWindowSurface*>(static_cast<QObject*>(window));
-    if (!surface || rendererType != OV_RENDERER_OPENGL || !surface->handle())
+    if (!surface || rendererType != OV_RENDERER_TYPE::OpenGL || !surface->handle())
         return nullptr;
 
     // The fixed-function pipeline the scene uses needs a compatibility
@@ -144,7 +144,7 @@ ovRenderWindow* Orvane::createRenderWindow(void* window, int width, int height, 
     if (!context && gl3Context)
         context = makeContext(false); // the OpenGL 3 request is a wish, not a condition
     if (!context) {
-        ovTraceMgr::getInstance()->logTrace(1, "createRenderWindow: context creation failed");
+        ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Error, "createRenderWindow: context creation failed");
         return nullptr;
     }
     auto renderWindow = std::make_unique<ovRenderWindow>(surface, std::move(context), width, height, msaaSamples);

@@ -25,7 +25,7 @@ public:
 private:
     ovTraceMgr() = default;
     mutable std::mutex mutex_;
-    OV_TRACE_LEVEL level_ = 1;
+    OV_TRACE_LEVEL level_ = OV_TRACE_LEVEL::Error;
     std::string fileName_ = defaultFileName;
     FILE* file_ = nullptr;
 };

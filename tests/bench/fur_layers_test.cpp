@@ -123,8 +123,8 @@ TEST_P(FurTextures, EveryLayerHoldsGroundAndDotsAndIsAlwaysTheSame)
         ASSERT_EQ(data->getWidth(), size);
         ASSERT_EQ(data->getBytesPerPixel(), 4);
         ASSERT_NE(data->getData(), nullptr);
-        EXPECT_TRUE(data->getState(OV_TEX_DATA_DIRTY)) << "written pixels wait for their upload";
-        EXPECT_FALSE(data->getState(OV_TEX_DATA_KEEP_COPY));
+        EXPECT_TRUE(data->getState(OV_TEX_DATA_STATE::Dirty)) << "written pixels wait for their upload";
+        EXPECT_FALSE(data->getState(OV_TEX_DATA_STATE::KeepCopy));
 
         const uint8_t* pixels = data->getData();
         const uint8_t ground = fillByte(row.fill);
