@@ -28,6 +28,9 @@
 
 AbortReason abortReason;
 RunStats runStats;
+// The scene the rendering thread draws. It reads the settings and the figures
+// it is given, never the globals themselves.
+FurBenchmark furBenchmark(runSettings, runStats, systemSummary);
 
 namespace {
 
@@ -187,6 +190,7 @@ int runApplication(int argc, char** argv)
     // Escape: the display mode is restored and the run is reported.
     auto signalWatcher = std::make_unique<platform::TerminationSignalWatcher>([&window] { window->requestQuit(); });
     window->showAboutDialog = [](QWidget* owner) { runAboutDialog(owner); };
+    window->requestScreenshot = [] { furBenchmark.requestScreenshot(); };
 
     // Rendering starts once the surface is on screen; a window that never
     // shows (no compositor answer) still gets its run after the wait.
@@ -211,8 +215,7 @@ int runApplication(int argc, char** argv)
     if (displayModeChanged)
         platform::displayModes().restore();
     if (threadEnded) {
-        engine->shutdown(furBenchmark.renderWindow);
-        furBenchmark.renderWindow = nullptr;
+        engine->shutdown(furBenchmark.takeRenderWindow());
     }
     clearLanguageTable();
 

@@ -2,7 +2,6 @@
 
 #include "app/abort_reason.h"
 #include "app/run_settings.h"
-#include "bench/fur_benchmark.h"
 #include "bench/run_stats.h"
 #include "platform/display_modes.h"
 
@@ -97,8 +96,8 @@ void MainWindow::handleKey(int key)
 {
     if (key == Qt::Key_Escape)
         requestQuit();
-    else if (key == Qt::Key_F9 && runSettings.run_mode != 1)
-        furBenchmark.requestScreenshot();
+    else if (key == Qt::Key_F9 && runSettings.run_mode != 1 && requestScreenshot)
+        requestScreenshot();
 }
 
 void MainWindow::runCommand(int command)

@@ -3,7 +3,9 @@
 // build and after the release).
 #include "app/messages.h"
 #include "app/run_settings.h"
+#include "app/system_summary.h"
 #include "bench/fur_benchmark.h"
+#include "bench/run_stats.h"
 #include "engine/orvane.h"
 #include "engine/ov_test_hooks.h"
 #include "tests/support/child_process.h"
@@ -64,16 +66,16 @@ TEST(FurSceneGl, ZeroHeightWindowAndFramesOutsideTheBuiltState)
     SceneHarness harness;
     ASSERT_TRUE(harness.start(320, 1));
     Orvane* engine = Orvane::getInstance();
-    FurBenchmark bench;
+    FurBenchmark bench(runSettings, runStats, systemSummary);
 
     bench.renderFrame(0.016f); // before the build: nothing drawn, nothing presented
     EXPECT_EQ(engine->getPresentedFrameCount(), 0u);
 
     ASSERT_EQ(bench.buildScene(harness.surface.get(), 320, 0), 0);
-    EXPECT_EQ(bench.sceneBuilt, 1);
-    ASSERT_NE(bench.camera, nullptr);
+    EXPECT_TRUE(bench.sceneBuilt());
+    ASSERT_NE(bench.objects().camera, nullptr);
     // The aspect ratio is the width: a finite projection, no division by zero.
-    const ovMatrix4& projection = bench.camera->getProjectionMatrix();
+    const ovMatrix4& projection = bench.objects().camera->getProjectionMatrix();
     for (float value : projection.m)
         EXPECT_TRUE(std::isfinite(value));
     EXPECT_NEAR(projection.at(1, 1) / projection.at(0, 0), 320.0f, 0.01f);
@@ -81,15 +83,15 @@ TEST(FurSceneGl, ZeroHeightWindowAndFramesOutsideTheBuiltState)
     bench.renderFrame(0.016f);
     bench.renderFrame(0.016f);
     EXPECT_EQ(engine->getPresentedFrameCount(), 2u);
-    EXPECT_EQ(bench.firstFrame, 0);
-    EXPECT_FLOAT_EQ(bench.elapsedSeconds, 0.032f);
+    EXPECT_FALSE(bench.firstFrame());
+    EXPECT_FLOAT_EQ(bench.elapsedSeconds(), 0.032f);
 
     bench.releaseScene();
-    EXPECT_EQ(bench.sceneBuilt, 0);
+    EXPECT_FALSE(bench.sceneBuilt());
     bench.renderFrame(0.016f); // after the release: nothing
     EXPECT_EQ(engine->getPresentedFrameCount(), 2u);
     bench.releaseRenderContext();
-    engine->shutdown(bench.renderWindow);
+    engine->shutdown(bench.takeRenderWindow());
 }
 
 TEST(FurSceneGl, ProgressBarGrowsByTheWidthOverTheTimeLimit)
@@ -99,21 +101,21 @@ TEST(FurSceneGl, ProgressBarGrowsByTheWidthOverTheTimeLimit)
     runSettings.max_time = 10000; // 32 pixels per second at 320 pixels
     const std::string dir = testsupport::makeTempDir("tuftrun-bar");
     ovTestHooks::setGrabs("3:" + dir + "/bar.png");
-    FurBenchmark bench;
+    FurBenchmark bench(runSettings, runStats, systemSummary);
     ASSERT_EQ(bench.buildScene(harness.surface.get(), 320, 240), 0);
-    ASSERT_NE(bench.progressBar, nullptr);
+    ASSERT_NE(bench.objects().progressBar, nullptr);
     // Overlay coordinates: the bar starts one pixel wide at the left edge.
-    EXPECT_FLOAT_EQ(bench.progressBar->getVertexPosition(1).x - bench.progressBar->getVertexPosition(0).x, 1.0f);
+    EXPECT_FLOAT_EQ(bench.objects().progressBar->getVertexPosition(1).x - bench.objects().progressBar->getVertexPosition(0).x, 1.0f);
 
     for (float step : {2.0f, 2.0f, 2.2f})
         bench.renderFrame(step);
     // 6.2 s of 10 s: the right-hand corners (relative to the bar's centre)
     // moved 198.4 pixels, the left-hand ones stayed.
-    EXPECT_FLOAT_EQ(bench.progressBar->getVertexPosition(0).x, -0.5f);
-    EXPECT_FLOAT_EQ(bench.progressBar->getVertexPosition(2).x, -0.5f);
-    EXPECT_NEAR(bench.progressBar->getVertexPosition(1).x, 0.5f + 198.4f, 1e-2f);
-    EXPECT_NEAR(bench.progressBar->getVertexPosition(3).x, 0.5f + 198.4f, 1e-2f);
-    EXPECT_FLOAT_EQ(bench.progressBar->getTripod()->getPosition().x, 1.0f - 160.0f);
+    EXPECT_FLOAT_EQ(bench.objects().progressBar->getVertexPosition(0).x, -0.5f);
+    EXPECT_FLOAT_EQ(bench.objects().progressBar->getVertexPosition(2).x, -0.5f);
+    EXPECT_NEAR(bench.objects().progressBar->getVertexPosition(1).x, 0.5f + 198.4f, 1e-2f);
+    EXPECT_NEAR(bench.objects().progressBar->getVertexPosition(3).x, 0.5f + 198.4f, 1e-2f);
+    EXPECT_FLOAT_EQ(bench.objects().progressBar->getTripod()->getPosition().x, 1.0f - 160.0f);
 
     // In the frame: bar up to about x = 199.9 from the left, the strip after it.
     QImage frame(QString::fromStdString(dir + "/bar.png"));
@@ -133,5 +135,5 @@ TEST(FurSceneGl, ProgressBarGrowsByTheWidthOverTheTimeLimit)
     EXPECT_FALSE(isBar(150, 125)); // the bar is 14 pixels tall around y = 110
     bench.releaseScene();
     bench.releaseRenderContext();
-    Orvane::getInstance()->shutdown(bench.renderWindow);
+    Orvane::getInstance()->shutdown(bench.takeRenderWindow());
 }
