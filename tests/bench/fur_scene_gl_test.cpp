@@ -6,6 +6,7 @@
 #include "app/system_summary.h"
 #include "bench/fur_benchmark.h"
 #include "bench/run_stats.h"
+#include "bench/shell_pass.h"
 #include "engine/orvane.h"
 #include "engine/ov_test_hooks.h"
 #include "tests/support/child_process.h"
@@ -13,12 +14,14 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QOpenGLFunctions_2_0>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 using namespace Orvane_nsp;
 
@@ -133,6 +136,92 @@ TEST(FurSceneGl, ProgressBarGrowsByTheWidthOverTheTimeLimit)
     for (int x : {203, 250, 318})
         EXPECT_TRUE(isStrip(x, 116)) << x;
     EXPECT_FALSE(isBar(150, 125)); // the bar is 14 pixels tall around y = 110
+    bench.releaseScene();
+    bench.releaseRenderContext();
+    Orvane::getInstance()->shutdown(bench.takeRenderWindow());
+}
+
+namespace {
+
+// Reads back, at every shell's draw, what the GL state holds: the two per-shell
+// uniforms of the bound program and the texture on the active unit.
+struct ShellReadBack : ShellPassProbe {
+    struct Shell {
+        int32_t index;
+        float layer, furLength;
+        GLint activeUnit, boundTexture;
+    };
+    std::vector<Shell> shells;
+    GLint layerLocation = -1, lengthLocation = -1;
+
+    void shellDrawn(int32_t index) override
+    {
+        QOpenGLFunctions_2_0* gl = ovRenderer::m_pInstance->gl();
+        GLint program = 0;
+        gl->glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        layerLocation = gl->glGetUniformLocation(GLuint(program), "Layer");
+        lengthLocation = gl->glGetUniformLocation(GLuint(program), "FurLength");
+        Shell shell{index, -1.0f, -1.0f, 0, 0};
+        if (program && layerLocation >= 0 && lengthLocation >= 0) {
+            gl->glGetUniformfv(GLuint(program), layerLocation, &shell.layer);
+            gl->glGetUniformfv(GLuint(program), lengthLocation, &shell.furLength);
+        }
+        gl->glGetIntegerv(GL_ACTIVE_TEXTURE, &shell.activeUnit);
+        gl->glGetIntegerv(GL_TEXTURE_BINDING_2D, &shell.boundTexture);
+        shells.push_back(shell);
+    }
+};
+
+} // namespace
+
+// The shell loop as the frame runs it: every shell drawn once, with its own
+// layer fraction and fur length in the shader and its layer texture on unit 1;
+// afterwards no program is bound and unit 0 is active again.
+TEST(FurSceneGl, ShellPassDrawsEveryShellWithItsLayerAndTexture)
+{
+    SceneHarness harness;
+    ASSERT_TRUE(harness.start(64, 48));
+    FurBenchmark bench(runSettings, runStats, systemSummary);
+    ASSERT_EQ(bench.buildScene(harness.surface.get(), 64, 48), 0);
+    const FurConstants& constants = bench.constants();
+    ASSERT_EQ(constants.shellCount, 100);
+    ASSERT_EQ(constants.maxFurLength, 15.0f);
+    const std::vector<ovTexture*>& layers = bench.objects().furTextures;
+    ASSERT_EQ(layers.size(), 10u);
+    for (ovTexture* layer : layers) {
+        ASSERT_NE(layer, nullptr);
+        ASSERT_NE(layer->glName(), 0u); // uploaded while the scene was built
+    }
+
+    ShellReadBack readBack;
+    ShellPass pass(&readBack);
+    pass.draw(bench.objects(), constants, 0.0f);
+
+    ASSERT_GE(readBack.layerLocation, 0);
+    ASSERT_GE(readBack.lengthLocation, 0);
+    ASSERT_EQ(readBack.shells.size(), 100u);
+    for (int32_t i = 0; i < 100; ++i) {
+        const ShellReadBack::Shell& shell = readBack.shells[size_t(i)];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shell.index, i);
+        const float layer = float(i + 1) / 100.0f;
+        EXPECT_EQ(shell.layer, layer);
+        EXPECT_EQ(shell.furLength, layer * 15.0f);
+        EXPECT_EQ(shell.activeUnit, GL_TEXTURE1);
+        // Ten shells per texture, except that 70 and 90 still use 6 and 8.
+        const int32_t texture = i == 70 ? 6 : i == 90 ? 8 : i / 10;
+        EXPECT_EQ(GLuint(shell.boundTexture), layers[size_t(texture)]->glName());
+    }
+    EXPECT_EQ(readBack.shells.front().layer, 0.01f); // no shell at length 0
+    EXPECT_EQ(readBack.shells.back().furLength, 15.0f);
+
+    QOpenGLFunctions_2_0* gl = ovRenderer::m_pInstance->gl();
+    GLint program = -1, unit = 0;
+    gl->glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    gl->glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+    EXPECT_EQ(program, 0);
+    EXPECT_EQ(unit, GL_TEXTURE0);
+
     bench.releaseScene();
     bench.releaseRenderContext();
     Orvane::getInstance()->shutdown(bench.takeRenderWindow());
