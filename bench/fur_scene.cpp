@@ -91,16 +91,18 @@ int FurScene::build(void* window, int sceneWidth, int sceneHeight, FurSceneServi
         showError("Could not create the fur shader. Fur Benchmark startup failed.");
         return fail();
     }
-    if (objects_.furShader->loadVertexShaderFromMemory(assets::furVertexShader.text(), assets::furVertexShader.size + 1) !=
-        OV_SUCCESS) {
+    if (objects_.furShader->loadVertexShaderFromMemory(assets::furVertexShader.text(),
+                                                       assets::furVertexShader.size + 1) != OV_SUCCESS) {
         showError("Vertex Shader Error: %s", objects_.furShader->getVertexShaderLog());
-        ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Failure, "Vertex Shader Error: %s", objects_.furShader->getVertexShaderLog());
+        ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Failure, "Vertex Shader Error: %s",
+                                            objects_.furShader->getVertexShaderLog());
         return fail();
     }
     if (objects_.furShader->loadPixelShaderFromMemory(assets::furPixelShader.text(), assets::furPixelShader.size + 1) !=
         OV_SUCCESS) {
         showError("Pixel Shader Error: %s", objects_.furShader->getPixelShaderLog());
-        ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Failure, "Pixel Shader Error: %s", objects_.furShader->getPixelShaderLog());
+        ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Failure, "Pixel Shader Error: %s",
+                                            objects_.furShader->getPixelShaderLog());
         return fail();
     }
     objects_.furShader->bind();
@@ -324,7 +326,8 @@ void FurScene::buildProgressBar()
     ovMaterial* material = ovMaterialMgr::getInstance()->createMaterial("progressbar_mat");
     if (material) {
         makeMaterialOverlay(material);
-        material->getRendererCtx()->setBlendingFactors(OV_BLENDING_FACTOR::ConstantAlpha, OV_BLENDING_FACTOR::OneMinusConstantAlpha);
+        material->getRendererCtx()->setBlendingFactors(OV_BLENDING_FACTOR::ConstantAlpha,
+                                                       OV_BLENDING_FACTOR::OneMinusConstantAlpha);
     }
     Orvane* engine = Orvane::getInstance();
     objects_.progressBarBackground = engine->createHud("ProgressBarBkg_Hud");

@@ -38,8 +38,8 @@ void createFurTextures(const FurConstants& constants, std::vector<ovTexture*>& f
         ovTextureData* data = texture->getTexData();
         // The dots are written into the engine's own buffer; a buffer of any
         // other shape is left as the engine made it.
-        if (data && data->getData() && data->getWidth() == constants.furTextureSize && data->getHeight() == constants.furTextureSize &&
-            data->getBytesPerPixel() == 4) {
+        if (data && data->getData() && data->getWidth() == constants.furTextureSize &&
+            data->getHeight() == constants.furTextureSize && data->getBytesPerPixel() == 4) {
             data->fillWithColor(params.fill, params.fill, params.fill, 0.0f);
             writeFurLayerDots(data->getData(), constants.furTextureSize, params);
         }

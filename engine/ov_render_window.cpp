@@ -66,12 +66,13 @@ void ovRenderWindow::makeSampleTarget()
     const GLenum status = gl->glCheckFramebufferStatus(GL_FRAMEBUFFER);
     gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
-        ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Failure, "render window: no %d-sample target (status 0x%04x)", samples,
-                                            unsigned(status));
+        ovTraceMgr::getInstance()->logTrace(
+            OV_TRACE_LEVEL::Failure, "render window: no %d-sample target (status 0x%04x)", samples, unsigned(status));
         releaseGpu();
         return;
     }
-    ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Info, "render window: %d samples through a framebuffer object", samples);
+    ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Info, "render window: %d samples through a framebuffer object",
+                                        samples);
 }
 
 void ovRenderWindow::resolve()

@@ -34,8 +34,9 @@ OV_RETURN_CODE ovRenderer::initRenderer()
     if (!caps_)
         caps_ = std::make_unique<ovHardwareCaps>();
     caps_->readFromCurrentContext();
-    ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Info, "initRenderer: %s / OpenGL %s / %s", caps_->getHardwareModelStr(),
-                                        caps_->getOpenGLVersionStr(), caps_->getOpenGLVendorStr());
+    ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Info, "initRenderer: %s / OpenGL %s / %s",
+                                        caps_->getHardwareModelStr(), caps_->getOpenGLVersionStr(),
+                                        caps_->getOpenGLVendorStr());
     if (!gl_)
         return OV_FAILURE; // below OpenGL 2.0: the caller reads the version and says so
     GLint samples = 0;
@@ -277,8 +278,8 @@ void ovRenderer::createFont(ovFont* font)
     if (!font)
         return;
     auto atlas = std::make_unique<ovGlyphAtlas>(font->faceName, font->height);
-    ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Info, "createFont: \"%s\" %d px -> %s", font->faceName, font->height,
-                                        atlas->resolvedFamily());
+    ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Info, "createFont: \"%s\" %d px -> %s", font->faceName,
+                                        font->height, atlas->resolvedFamily());
     atlas->texture();
     font->setAtlas(std::move(atlas));
 }

@@ -170,8 +170,8 @@ ovTexture* ovTextureMgr::createTexture2D(int width, int height)
 ovTexture* ovTextureMgr::adoptPicture(const char* name, const QImage& decoded)
 {
     if (decoded.isNull() || decoded.width() > maxSize || decoded.height() > maxSize) {
-        ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Failure, "createTexture2D: picture \"%s\" could not be decoded",
-                                            name ? name : "");
+        ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Failure,
+                                            "createTexture2D: picture \"%s\" could not be decoded", name ? name : "");
         return nullptr;
     }
     const QImage image = decoded.convertToFormat(QImage::Format_RGBA8888);

@@ -108,7 +108,9 @@ TEST(FurSceneGl, ProgressBarGrowsByTheWidthOverTheTimeLimit)
     ASSERT_EQ(bench.buildScene(harness.surface.get(), 320, 240), 0);
     ASSERT_NE(bench.objects().progressBar, nullptr);
     // Overlay coordinates: the bar starts one pixel wide at the left edge.
-    EXPECT_FLOAT_EQ(bench.objects().progressBar->getVertexPosition(1).x - bench.objects().progressBar->getVertexPosition(0).x, 1.0f);
+    EXPECT_FLOAT_EQ(bench.objects().progressBar->getVertexPosition(1).x -
+                        bench.objects().progressBar->getVertexPosition(0).x,
+                    1.0f);
 
     for (float step : {2.0f, 2.0f, 2.2f})
         bench.renderFrame(step);
