@@ -87,7 +87,7 @@ int reportRun()
 // in that order.
 std::optional<int> runEngineSession()
 {
-    EngineSession engine(*Orvane_nsp::Orvane::getInstance(), furBenchmark.renderWindow);
+    EngineSession engine(*Orvane_nsp::Orvane::getInstance(), [] { return furBenchmark.takeRenderWindow(); });
     buildSystemSummary();
     runSettings.applyCommandLine();
 
@@ -139,6 +139,7 @@ std::optional<int> runEngineSession()
     // Escape: the display mode is restored and the run is reported.
     auto signalWatcher = std::make_unique<platform::TerminationSignalWatcher>([&window] { window->requestQuit(); });
     window->showAboutDialog = [](QWidget* owner) { runAboutDialog(owner); };
+    window->requestScreenshot = [] { furBenchmark.requestScreenshot(); };
 
     // Rendering starts once the surface is on screen; a window that never
     // shows (no compositor answer) still gets its run after the wait.

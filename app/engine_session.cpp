@@ -2,8 +2,8 @@
 
 #include "engine/orvane.h"
 
-EngineSession::EngineSession(Orvane_nsp::Orvane& engine, Orvane_nsp::ovRenderWindow*& renderWindow)
-    : engine_(engine), renderWindow_(renderWindow)
+EngineSession::EngineSession(Orvane_nsp::Orvane& engine, RenderWindowSource takeRenderWindow)
+    : engine_(engine), takeRenderWindow_(std::move(takeRenderWindow))
 {
     // The result is not looked at: without OpenGL the machine is still
     // described, and the scene build says what is missing.
@@ -14,6 +14,5 @@ EngineSession::~EngineSession()
 {
     if (abandoned_)
         return;
-    engine_.shutdown(renderWindow_);
-    renderWindow_ = nullptr;
+    engine_.shutdown(takeRenderWindow_ ? takeRenderWindow_() : nullptr);
 }

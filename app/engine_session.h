@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 
 namespace Orvane_nsp {
 class Orvane;
@@ -10,10 +11,11 @@ class ovRenderWindow;
 // after start-up takes the engine down with it.
 class EngineSession {
 public:
-    // `renderWindow` is the render window shutdown destroys. It is read when
-    // the session ends, since the rendering thread makes it (or, when its
-    // scene build fails, destroys it and clears it), and cleared afterwards.
-    EngineSession(Orvane_nsp::Orvane& engine, Orvane_nsp::ovRenderWindow*& renderWindow);
+    // `takeRenderWindow` hands over the render window shutdown destroys. It is
+    // asked only when the session ends, since the rendering thread makes the
+    // window (or, when its scene build fails, destroys it again).
+    using RenderWindowSource = std::function<Orvane_nsp::ovRenderWindow*()>;
+    EngineSession(Orvane_nsp::Orvane& engine, RenderWindowSource takeRenderWindow);
     ~EngineSession();
     EngineSession(const EngineSession&) = delete;
     EngineSession& operator=(const EngineSession&) = delete;
@@ -24,6 +26,6 @@ public:
 
 private:
     Orvane_nsp::Orvane& engine_;
-    Orvane_nsp::ovRenderWindow*& renderWindow_;
+    RenderWindowSource takeRenderWindow_;
     bool abandoned_ = false;
 };

@@ -98,8 +98,8 @@ void MainWindow::handleKey(int key)
 {
     if (key == Qt::Key_Escape)
         requestQuit();
-    else if (key == Qt::Key_F9 && runSettings.run_mode != 1)
-        furBenchmark.requestScreenshot();
+    else if (key == Qt::Key_F9 && runSettings.run_mode != 1 && requestScreenshot)
+        requestScreenshot();
 }
 
 void MainWindow::runCommand(int command)

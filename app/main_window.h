@@ -42,6 +42,9 @@ public:
 
     // The About dialog; set by the application when it exists.
     std::function<void(QWidget* owner)> showAboutDialog;
+    // F9 in a Stability Test asks the scene for a screenshot; set by the
+    // application. Must only raise a flag: it runs on the main thread.
+    std::function<void()> requestScreenshot;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,33 +1,26 @@
 #pragma once
-#include "bench/render_loop.h"
-#include "engine/ov_font.h"
+#include "records/run_settings.h"
 #include "records/system_summary.h"
+#include "bench/fur_scene.h"
+#include "bench/overlay_pass.h"
+#include "bench/post_processing_pass.h"
+#include "bench/render_loop.h"
+#include "records/run_stats.h"
+#include "bench/screenshot_taker.h"
+#include "bench/shell_pass.h"
+#include "thermal/temperature_graph.h"
+#include "thermal/temperature_log.h"
+#include "thermal/temperature_source.h"
 
-#include <atomic>
 #include <chrono>
-#include <cstdint>
-#include <vector>
 
-namespace Orvane_nsp {
-class ovRenderWindow;
-class ovScene;
-class ovBkgImage;
-class ovCamera;
-class ovQuad;
-class ovGpuShader;
-class ovMesh;
-class ovMaterial;
-class ovTexture;
-} // namespace Orvane_nsp
-
-// The one object that owns the scene's engine handles. Its operations run on
-// the rendering thread; the main thread only requests screenshots.
+// The fur benchmark as the rendering thread sees it: builds the scene, draws
+// one frame as a list of passes, releases the scene. Every operation runs on
+// the rendering thread except requestScreenshot.
 class FurBenchmark final : public RunScene {
 public:
-    // The run's records: read (settings), written by the run (stats, and the
-    // sample count in effect into the summary).
     FurBenchmark(const RunSettings& settings, const RunStats& stats, SystemSummary& summary)
-        : settings_(settings), stats_(stats), summary_(summary)
+        : in_{settings, stats, summary}, scene_(settings, summary)
     {
     }
 
@@ -38,80 +31,49 @@ public:
     void resetRunClock() override;
     void releaseRenderContext() override;
 
-    // F9 in a Stability Test run (main thread).
-    void requestScreenshot() { screenshotRequested.store(true); }
+    // F9 in a Stability Test (main thread).
+    void requestScreenshot() { screenshots_.request(); }
 
-    // Fills furTextures: one texture of strand dots per layer, straight into
-    // the engine's pixel buffers. A layer the engine cannot make stays none.
-    void createFurTextures();
-    // The fur colour picture as a texture, or none.
-    Orvane_nsp::ovTexture* loadFurColorTexture();
-
-    float lastSampleSeconds = 0.0f;
-    float elapsedSeconds = 0.0f;
-    // The render window outlives the scene: the engine shutdown takes it. The
-    // main thread reads it only after the rendering thread has ended.
-    Orvane_nsp::ovRenderWindow* renderWindow = nullptr;
-    int sceneBuilt = 0;
-    std::atomic<bool> screenshotRequested{false};
-    int32_t width = 0;
-    int32_t height = 0;
-    Orvane_nsp::ovScene* scene = nullptr;
-    Orvane_nsp::ovFont font;
-    Orvane_nsp::ovBkgImage* background = nullptr;
-    Orvane_nsp::ovCamera* camera = nullptr;
-    uint32_t screenshotCounter = 0;
-    Orvane_nsp::ovQuad* progressBar = nullptr;
-    Orvane_nsp::ovQuad* progressBarBackground = nullptr;
-    Orvane_nsp::ovQuad* logoHud = nullptr;
-    Orvane_nsp::ovGpuShader* furShader = nullptr;
-    float maxFurLength = 15.0f;
-    int32_t shellCount = 100;
-    int32_t furTextureCount = 10;
-    int32_t furTextureSize = 512;
-    int32_t furStrandCount = 350000;
-    Orvane_nsp::ovMesh* furMesh = nullptr;
-    Orvane_nsp::ovMaterial* furMaterial = nullptr;
-    Orvane_nsp::ovMesh* innerMesh = nullptr;
-    Orvane_nsp::ovMaterial* innerMaterial = nullptr;
-    // Ours; the textures in it are the engine's.
-    std::vector<Orvane_nsp::ovTexture*> furTextures;
-    int firstFrame = 1;
-    float currentTemperature = 0.0f;
-
-    // The run constants: normal or Xtreme Burning.
-    void chooseRunConstants(bool xtremeBurning);
+    // What the scene holds, for the program's shutdown and for tests.
+    bool sceneBuilt() const { return scene_.built(); }
+    const FurSceneObjects& objects() const { return scene_.objects(); }
+    const FurConstants& constants() const { return scene_.constants(); }
+    bool firstFrame() const { return frame_.first; }
+    float elapsedSeconds() const { return thermal_.elapsedSeconds; }
+    // The render window for the engine shutdown, once the thread has ended.
+    Orvane_nsp::ovRenderWindow* takeRenderWindow() { return scene_.takeRenderWindow(); }
 
 private:
-    const RunSettings& settings_;
-    const RunStats& stats_;
-    SystemSummary& summary_;
+    // Scene update, clear, and the camera (complete on the first frame).
+    void beginFrame(float stepSeconds);
+    void present();
 
-    // For the trace log: how long the build took and when the first frame showed.
-    std::chrono::steady_clock::time_point buildStart_{};
-    bool firstFrameLogged_ = false;
+    struct Inputs {
+        const RunSettings& settings;
+        const RunStats& stats;
+        SystemSummary& summary;
+    } in_;
 
-    void failBuild();
-    void buildFurMaterial(Orvane_nsp::ovTexture* furColor);
-    void buildInnerMaterial(Orvane_nsp::ovTexture* furColor);
-    void buildMeshes(float aspect);
-    void buildBackground();
-    void buildLogo();
-    void buildProgressBar();
-    void drawShells();
-    void growProgressBar(float stepSeconds);
-    void drawOverlay(float stepSeconds);
+    FurScene scene_;
 
-    // Filled by later work (post-processing, temperatures, screenshots); the
-    // calls stand where the frame needs them. See fur_benchmark_pending.cpp.
-    int32_t meshShape() const;
-    void setUpPostProcessing();
-    bool postProcessingActive() const;
-    void beginPostProcessingPass();
-    void renderPostProcessing();
-    void loadTemperatureSources();
-    float readTemperature();
-    void trackTemperature();
-    void drawTemperatureGraph();
-    void takeScreenshot();
+    struct FrameState {
+        bool first = true;
+        // For the trace log: how long the build took and when the first frame showed.
+        std::chrono::steady_clock::time_point buildStart{};
+        bool firstPresentLogged = false;
+    } frame_;
+
+    struct Thermal {
+        TemperatureSource source;
+        TemperatureLog log;
+        TemperatureGraph graph;
+        float currentTemperature = 0.0f; // degrees Celsius, 0 = no reading
+        float lastSampleSeconds = 0.0f;
+        float elapsedSeconds = 0.0f;     // run time, grown by every frame's step
+    } thermal_;
+
+    ShellPass shells_;
+    OverlayPass overlay_;
+    PostProcessingPass postProcessing_;
+    ScreenshotTaker screenshots_;
 };

@@ -49,9 +49,7 @@ bool RenderLoop::build()
 
 void RenderLoop::beginLoop()
 {
-    sampleCount_ = 0;
-    sampleSum_ = 0;
-    firstSampleTaken_ = false;
+    average_ = FpsAverage{};
     d.stats.finished.store(false);
     d.stats.rendering.store(true);
     d.timer.start();
@@ -118,22 +116,17 @@ void RenderLoop::takeSample()
     s.current_fps.store(sample);
     s.window_frames.store(0);
     s.window_ms.store(0);
-    if (!firstSampleTaken_) {
-        firstSampleTaken_ = true;
+    if (average_.count == 0) {
         s.fps_min.store(sample);
         s.fps_max.store(sample);
-        s.fps_avg.store(sample);
-        sampleSum_ = sample;
-        sampleCount_ = 1;
+        s.fps_avg.store(average_.add(sample));
         return;
     }
     if (sample < s.fps_min.load())
         s.fps_min.store(sample);
     if (sample > s.fps_max.load())
         s.fps_max.store(sample);
-    sampleSum_ += sample;
-    sampleCount_ += 1;
-    s.fps_avg.store(sampleSum_ / sampleCount_);
+    s.fps_avg.store(average_.add(sample));
 }
 
 void RenderLoop::watchDesktop()

@@ -38,6 +38,21 @@ public:
     virtual void restoreDisplayMode() = 0;
 };
 
+// The mean of the one-second FPS samples. The running sum is 64-bit: at tens
+// of thousands of frames per second a 32-bit sum passes 2^31 within days of a
+// Stability Test and the average would turn negative.
+struct FpsAverage {
+    int64_t sum = 0;
+    int32_t count = 0;
+    // Adds a sample; the mean so far, the remainder dropped.
+    int32_t add(int32_t sample)
+    {
+        sum += sample;
+        ++count;
+        return int32_t(sum / count);
+    }
+};
+
 // The rendering thread's procedure: build, render until told to stop,
 // account for every frame, release.
 class RenderLoop {
@@ -62,6 +77,8 @@ public:
     bool build();      // steps up to the build; false when the build failed
     void beginLoop();  // the set-up between the build and the first frame
     void iterate();    // one loop turn
+    // The running mean, so that a test can start it where a long run would be.
+    FpsAverage& fpsAverage() { return average_; }
 
 private:
     void endStep();
@@ -69,9 +86,7 @@ private:
     void watchDesktop();
 
     Deps d;
-    int32_t sampleCount_ = 0;
-    int32_t sampleSum_ = 0;
-    bool firstSampleTaken_ = false;
+    FpsAverage average_; // no samples yet while its count is 0
     int desktopWatchCounter_ = 0;
 };
 

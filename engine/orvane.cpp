@@ -42,7 +42,7 @@ OV_RETURN_CODE Orvane::startup(void*)
         context->doneCurrent();
         context_.glContexts.setDummy(std::move(surface), std::move(context));
     } else {
-        context_.trace.logTrace(1, "startup: no OpenGL context could be created");
+        context_.trace.logTrace(OV_TRACE_LEVEL::Error, "startup: no OpenGL context could be created");
         result = OV_FAILURE;
     }
     ovLinuxSystemSources system;
@@ -68,7 +68,7 @@ ovRenderWindow* Orvane::createRenderWindow(void* window, int width, int height, 
                                            OV_RENDERER_TYPE rendererType)
 {
     auto* surface = qobject_cast<ovWindowSurface*>(static_cast<QObject*>(window));
-    if (!surface || rendererType != OV_RENDERER_OPENGL || !surface->handle())
+    if (!surface || rendererType != OV_RENDERER_TYPE::OpenGL || !surface->handle())
         return nullptr;
 
     // The fixed-function pipeline the scene uses needs a compatibility
@@ -87,7 +87,7 @@ ovRenderWindow* Orvane::createRenderWindow(void* window, int width, int height, 
     if (!context && gl3Context)
         context = makeContext(false); // the OpenGL 3 request is a wish, not a condition
     if (!context) {
-        context_.trace.logTrace(1, "createRenderWindow: context creation failed");
+        context_.trace.logTrace(OV_TRACE_LEVEL::Error, "createRenderWindow: context creation failed");
         return nullptr;
     }
     return context_.glContexts.adopt(

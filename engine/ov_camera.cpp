@@ -7,8 +7,8 @@ namespace Orvane_nsp {
 ovCamera::ovCamera(std::string name, float fov, float aspect, float zNear, float zFar)
     : ovNode(std::move(name)), fov_(fov), aspect_(aspect), near_(zNear), far_(zFar)
 {
-    events_.set(OV_EVENT_VIEW_CHANGED);
-    events_.set(OV_EVENT_PROJ_CHANGED);
+    events_.set(size_t(OV_EVENT::ViewChanged));
+    events_.set(size_t(OV_EVENT::ProjChanged));
     rebuild();
 }
 
@@ -18,7 +18,7 @@ void ovCamera::setViewport(int x, int y, int width, int height)
     viewport_[1] = y;
     viewport_[2] = width;
     viewport_[3] = height;
-    events_.set(OV_EVENT_VIEWPORT_CHANGED);
+    events_.set(size_t(OV_EVENT::ViewportChanged));
 }
 
 void ovCamera::setProjPerspParams(float fov, float aspect, float zNear, float zFar)
@@ -27,7 +27,7 @@ void ovCamera::setProjPerspParams(float fov, float aspect, float zNear, float zF
     aspect_ = aspect;
     near_ = zNear;
     far_ = zFar;
-    events_.set(OV_EVENT_PROJ_CHANGED);
+    events_.set(size_t(OV_EVENT::ProjChanged));
 }
 
 void ovCamera::setViewParams(const ovVector4* eye, const ovVector4* lookAt, const ovVector4* up)
@@ -38,17 +38,17 @@ void ovCamera::setViewParams(const ovVector4* eye, const ovVector4* lookAt, cons
         lookAt_ = *lookAt;
     if (up)
         up_ = *up;
-    events_.set(OV_EVENT_VIEW_CHANGED);
+    events_.set(size_t(OV_EVENT::ViewChanged));
 }
 
 void ovCamera::rebuild()
 {
-    if (isEventRaised(OV_EVENT_VIEW_CHANGED))
+    if (isEventRaised(OV_EVENT::ViewChanged))
         view_ = ovMatrix4::lookAt(eye_, lookAt_, up_);
-    if (isEventRaised(OV_EVENT_PROJ_CHANGED))
+    if (isEventRaised(OV_EVENT::ProjChanged))
         projection_ = ovMatrix4::perspective(fov_, aspect_, near_, far_);
-    events_.reset(OV_EVENT_VIEW_CHANGED);
-    events_.reset(OV_EVENT_PROJ_CHANGED);
+    events_.reset(size_t(OV_EVENT::ViewChanged));
+    events_.reset(size_t(OV_EVENT::ProjChanged));
 }
 
 void ovCamera::update(float step)
@@ -62,11 +62,11 @@ void ovCamera::applyToRenderer()
     ovRenderer* renderer = ovRenderer::m_pInstance;
     if (!renderer)
         return;
-    const bool viewport = isEventRaised(OV_EVENT_VIEWPORT_CHANGED);
+    const bool viewport = isEventRaised(OV_EVENT::ViewportChanged);
     rebuild();
     if (viewport) {
         renderer->setViewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
-        events_.reset(OV_EVENT_VIEWPORT_CHANGED);
+        events_.reset(size_t(OV_EVENT::ViewportChanged));
     }
     renderer->setProjectionMatrix(projection_);
     renderer->setViewMatrix(view_);

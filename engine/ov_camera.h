@@ -3,7 +3,7 @@
 
 namespace Orvane_nsp {
 
-// A perspective camera. Events 29 (viewport), 30 (view) and 31 (projection)
+// A perspective camera. The events ViewportChanged, ViewChanged and ProjChanged
 // mark what applyToRenderer has to rebuild; it then hands all of it to the
 // renderer.
 class ovCamera : public ovNode {

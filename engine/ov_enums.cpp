@@ -13,18 +13,18 @@ struct Entry {
     const char* name;
 };
 
-// The one translation table. Filtering mode 1 is plain bilinear without
+// The one translation table. Filtering mode Bilinear is plain bilinear without
 // mipmaps: the fur layers are drawn a hundred times per frame and uploaded
 // once, and a mipmap chain would blur the strand dots into haze.
 constexpr Entry table[] = {
-    {ovEnumKind::RendererState, OV_STATE_CULL_FACE, GL_CULL_FACE, "cull face"},
-    {ovEnumKind::RendererState, OV_STATE_ALPHA_TEST, GL_ALPHA_TEST, "alpha test"},
-    {ovEnumKind::RendererState, OV_STATE_DEPTH_WRITE, 0x0B72 /* GL_DEPTH_WRITEMASK */, "depth write"},
-    {ovEnumKind::RendererState, OV_STATE_DEPTH_TEST, GL_DEPTH_TEST, "depth test"},
-    {ovEnumKind::RendererState, OV_STATE_TEXTURE_2D, GL_TEXTURE_2D, "texture 2D"},
-    {ovEnumKind::RendererState, OV_STATE_LIGHTING, GL_LIGHTING, "lighting"},
-    {ovEnumKind::RendererState, OV_STATE_BLENDING, GL_BLEND, "blending"},
-    {ovEnumKind::RendererState, OV_STATE_MULTISAMPLE, 0x809D /* GL_MULTISAMPLE */, "multisample"},
+    {ovEnumKind::RendererState, int(OV_RENDERER_STATE::CullFace), GL_CULL_FACE, "cull face"},
+    {ovEnumKind::RendererState, int(OV_RENDERER_STATE::AlphaTest), GL_ALPHA_TEST, "alpha test"},
+    {ovEnumKind::RendererState, int(OV_RENDERER_STATE::DepthWrite), 0x0B72 /* GL_DEPTH_WRITEMASK */, "depth write"},
+    {ovEnumKind::RendererState, int(OV_RENDERER_STATE::DepthTest), GL_DEPTH_TEST, "depth test"},
+    {ovEnumKind::RendererState, int(OV_RENDERER_STATE::Texture2D), GL_TEXTURE_2D, "texture 2D"},
+    {ovEnumKind::RendererState, int(OV_RENDERER_STATE::Lighting), GL_LIGHTING, "lighting"},
+    {ovEnumKind::RendererState, int(OV_RENDERER_STATE::Blending), GL_BLEND, "blending"},
+    {ovEnumKind::RendererState, int(OV_RENDERER_STATE::Multisample), 0x809D /* GL_MULTISAMPLE */, "multisample"},
 
     {ovEnumKind::FaceType, 0, GL_FRONT, "front"},
     {ovEnumKind::FaceType, 1, GL_BACK, "back"},
@@ -34,9 +34,6 @@ constexpr Entry table[] = {
     {ovEnumKind::PolygonMode, 1, GL_LINE, "line"},
     {ovEnumKind::PolygonMode, 2, GL_FILL, "fill"},
 
-    // The overlay factors 8 and 9 blend by the renderer's constant alpha
-    // (ovRenderer::overlayOpacity), so that bars stay readable over any
-    // background whatever their vertex alpha.
     {ovEnumKind::BlendingFactor, 0, GL_ZERO, "zero"},
     {ovEnumKind::BlendingFactor, 1, GL_ONE, "one"},
     {ovEnumKind::BlendingFactor, 2, GL_SRC_ALPHA, "source alpha"},
@@ -56,8 +53,8 @@ constexpr Entry table[] = {
     {ovEnumKind::FilteringMode, 0, GL_NEAREST, "nearest"},
     {ovEnumKind::FilteringMode, 1, GL_LINEAR, "bilinear"},
 
-    {ovEnumKind::PixelFormat, OV_PIXEL_FORMAT_RGB, GL_RGB, "RGB"},
-    {ovEnumKind::PixelFormat, OV_PIXEL_FORMAT_RGBA, GL_RGBA, "RGBA"},
+    {ovEnumKind::PixelFormat, int(OV_PIXEL_FORMAT::RGB), GL_RGB, "RGB"},
+    {ovEnumKind::PixelFormat, int(OV_PIXEL_FORMAT::RGBA), GL_RGBA, "RGBA"},
 };
 
 const Entry* find(ovEnumKind kind, int number)

@@ -1,71 +1,104 @@
 #pragma once
-// The engine's enumerations. Callers pass plain numbers; what each number
-// switches inside the engine is decided in exactly one place, the table in
-// ov_enums.cpp. The named constants below are the numbers the engine knows.
+// The engine's enumerations. Each is a scoped type, so a number meant for one
+// kind of call (an event, say) cannot be passed where another kind (a
+// renderer state) belongs. The values are the engine's own numbers; what each
+// one switches in OpenGL is decided in exactly one place, the table in
+// ov_enums.cpp.
 
 namespace Orvane_nsp {
 
-using OV_RENDERER_STATE = int;
-using OV_FACE_TYPE = int;
-using OV_POLYGON_MODE = int;
-using OV_BLENDING_FACTOR = int;
-using OV_EVENT = int;
-using OV_TAM = int;           // texture addressing mode
-using OV_TEX_COORD = int;     // texture coordinate (1 = s, 2 = t)
-using OV_TFM = int;           // texture filtering mode
-using OV_PIXEL_FORMAT = int;
-using OV_INTERNAL_PIXEL_FORMAT = int;
-using OV_TEX_DATA_STATE = int;
-using OV_VERTEX_ATTRIB = int; // bit set
-using OV_MESH_DATA_OPTION = int;
-using OV_GPU_SHADER_TYPE = int;
-using OV_RENDER_PASS_TYPE = int;
-using OV_TRANSFORM_SPACE = int;
-
 // Renderer states (renderer-wide through ovRenderer::enableState, or per
 // material through ovRendererCtx::setRenderingState).
-constexpr OV_RENDERER_STATE OV_STATE_CULL_FACE = 1;
-constexpr OV_RENDERER_STATE OV_STATE_ALPHA_TEST = 2;   // fragments with alpha 0 are dropped
-constexpr OV_RENDERER_STATE OV_STATE_DEPTH_WRITE = 3;
-constexpr OV_RENDERER_STATE OV_STATE_DEPTH_TEST = 4;
-constexpr OV_RENDERER_STATE OV_STATE_TEXTURE_2D = 8;
-constexpr OV_RENDERER_STATE OV_STATE_LIGHTING = 17;
-constexpr OV_RENDERER_STATE OV_STATE_BLENDING = 21;
-constexpr OV_RENDERER_STATE OV_STATE_MULTISAMPLE = 40;
+enum class OV_RENDERER_STATE : int {
+    CullFace = 1,
+    AlphaTest = 2, // fragments with alpha 0 are dropped
+    DepthWrite = 3,
+    DepthTest = 4,
+    Texture2D = 8,
+    Lighting = 17,
+    Blending = 21,
+    Multisample = 40,
+};
+
+enum class OV_FACE_TYPE : int { Front = 0, Back = 1, FrontAndBack = 2 };
+
+enum class OV_POLYGON_MODE : int { Point = 0, Line = 1, Fill = 2 };
+
+enum class OV_BLENDING_FACTOR : int {
+    Zero = 0,
+    One = 1,
+    SrcAlpha = 2,
+    DstAlpha = 3,
+    SrcColor = 4,
+    OneMinusSrcAlpha = 5,
+    OneMinusDstAlpha = 6,
+    OneMinusSrcColor = 7,
+    // Blend by the renderer's constant alpha (ovRenderer::overlayOpacity), so
+    // that overlay bars stay readable whatever their vertex alpha.
+    ConstantAlpha = 8,
+    OneMinusConstantAlpha = 9,
+    DstColor = 10,
+    OneMinusDstColor = 11,
+};
 
 // Scene-object events: flags raised (TRUE) or cleared (FALSE) on a node.
-constexpr OV_EVENT OV_EVENT_FRUSTUM_CULL = 5;      // skip drawing when outside the view
-constexpr OV_EVENT OV_EVENT_SMOOTH_SHADING = 9;    // Gouraud rather than flat fixed-function shading
-constexpr OV_EVENT OV_EVENT_SHOW_NORMALS = 18;     // debug lines along the vertex normals
-constexpr OV_EVENT OV_EVENT_SHOW_BOUNDS = 19;      // debug box around the object
-constexpr OV_EVENT OV_EVENT_AUTO_SPIN = 22;        // update() turns the object by its spin rates
-constexpr OV_EVENT OV_EVENT_VIEWPORT_CHANGED = 29; // camera: viewport to be re-applied
-constexpr OV_EVENT OV_EVENT_VIEW_CHANGED = 30;     // camera: view matrix to be rebuilt
-constexpr OV_EVENT OV_EVENT_PROJ_CHANGED = 31;     // camera: projection to be rebuilt
+enum class OV_EVENT : int {
+    FrustumCull = 5,      // skip drawing when outside the view
+    SmoothShading = 9,    // Gouraud rather than flat fixed-function shading
+    ShowNormals = 18,     // debug lines along the vertex normals
+    ShowBounds = 19,      // debug box around the object
+    AutoSpin = 22,        // update() turns the object by its spin rates
+    ViewportChanged = 29, // camera: viewport to be re-applied
+    ViewChanged = 30,     // camera: view matrix to be rebuilt
+    ProjChanged = 31,     // camera: projection to be rebuilt
+};
+// Events are numbered below this; a node keeps one flag per number.
 constexpr int OV_EVENT_COUNT = 64;
 
-// Vertex attributes, as bits.
-constexpr OV_VERTEX_ATTRIB OV_ATTRIB_COLOR = 1;
-constexpr OV_VERTEX_ATTRIB OV_ATTRIB_NORMAL = 2;
-constexpr OV_VERTEX_ATTRIB OV_ATTRIB_TEXCOORD1 = 4;
-constexpr OV_VERTEX_ATTRIB OV_ATTRIB_TEXCOORD0 = 8;
-constexpr OV_VERTEX_ATTRIB OV_ATTRIB_POSITION = 16;
+// Texture addressing mode.
+enum class OV_TAM : int { Clamp = 0, Repeat = 1 };
+// Texture coordinate an addressing mode applies to.
+enum class OV_TEX_COORD : int { S = 1, T = 2 };
+// Texture filtering mode.
+enum class OV_TFM : int { Nearest = 0, Bilinear = 1 };
 
-constexpr OV_MESH_DATA_OPTION OV_MESH_GPU_BUFFERS = 10; // vertices and indices in buffer objects
+enum class OV_PIXEL_FORMAT : int { RGB = 1, RGBA = 2 /* four bytes per pixel */ };
 
-constexpr OV_PIXEL_FORMAT OV_PIXEL_FORMAT_RGB = 1;
-constexpr OV_PIXEL_FORMAT OV_PIXEL_FORMAT_RGBA = 2; // four bytes per pixel
+enum class OV_TEX_DATA_STATE : int {
+    Dirty = 1,    // upload the buffer at the next bind
+    KeepCopy = 3, // keep the buffer after the upload
+};
 
-constexpr OV_TEX_DATA_STATE OV_TEX_DATA_DIRTY = 1;       // upload the buffer at the next bind
-constexpr OV_TEX_DATA_STATE OV_TEX_DATA_KEEP_COPY = 3;   // keep the buffer after the upload
+// Vertex attributes, as bits: combine them with |.
+enum class OV_VERTEX_ATTRIB : int {
+    None = 0,
+    Color = 1,
+    Normal = 2,
+    TexCoord1 = 4,
+    TexCoord0 = 8,
+    Position = 16,
+};
+constexpr OV_VERTEX_ATTRIB operator|(OV_VERTEX_ATTRIB a, OV_VERTEX_ATTRIB b)
+{
+    return OV_VERTEX_ATTRIB(int(a) | int(b));
+}
+constexpr OV_VERTEX_ATTRIB operator&(OV_VERTEX_ATTRIB a, OV_VERTEX_ATTRIB b)
+{
+    return OV_VERTEX_ATTRIB(int(a) & int(b));
+}
+constexpr OV_VERTEX_ATTRIB operator~(OV_VERTEX_ATTRIB a) { return OV_VERTEX_ATTRIB(~int(a)); }
+// True when `set` holds any of the bits of `bits`.
+constexpr bool ovHasAttrib(OV_VERTEX_ATTRIB set, OV_VERTEX_ATTRIB bits) { return (int(set) & int(bits)) != 0; }
 
-constexpr OV_TEX_COORD OV_TEX_COORD_S = 1;
-constexpr OV_TEX_COORD OV_TEX_COORD_T = 2;
+enum class OV_MESH_DATA_OPTION : int { GpuBuffers = 10 /* vertices and indices in buffer objects */ };
 
-constexpr OV_GPU_SHADER_TYPE OV_GPU_SHADER_MAIN = 0;
-constexpr OV_RENDER_PASS_TYPE OV_RENDER_PASS_MAIN = 0;
-constexpr OV_TRANSFORM_SPACE OV_TRANSFORM_LOCAL = 0;
-constexpr OV_TRANSFORM_SPACE OV_TRANSFORM_WORLD = 1;
+enum class OV_GPU_SHADER_TYPE : int { Main = 0 };
+// The pass a material, transform, text or texture applies to; the engine
+// draws in one pass.
+enum class OV_RENDER_PASS_TYPE : int { Main = 0 };
+// What a frame draws into: the current render window.
+enum class OV_FRAME_TYPE : int { Window = 1 };
+enum class OV_TRANSFORM_SPACE : int { Local = 0, World = 1 };
 
 enum class ovEnumKind { RendererState, FaceType, PolygonMode, BlendingFactor, AddressingMode, FilteringMode,
                         PixelFormat };
@@ -74,5 +107,14 @@ enum class ovEnumKind { RendererState, FaceType, PolygonMode, BlendingFactor, Ad
 bool ovToGl(ovEnumKind kind, int number, unsigned* gl);
 // The name of a number, for the trace log ("?" when unknown).
 const char* ovEnumName(ovEnumKind kind, int number);
+
+// The same lookups by type, for the engine's own calls.
+inline bool ovToGl(OV_RENDERER_STATE v, unsigned* gl) { return ovToGl(ovEnumKind::RendererState, int(v), gl); }
+inline bool ovToGl(OV_FACE_TYPE v, unsigned* gl) { return ovToGl(ovEnumKind::FaceType, int(v), gl); }
+inline bool ovToGl(OV_POLYGON_MODE v, unsigned* gl) { return ovToGl(ovEnumKind::PolygonMode, int(v), gl); }
+inline bool ovToGl(OV_BLENDING_FACTOR v, unsigned* gl) { return ovToGl(ovEnumKind::BlendingFactor, int(v), gl); }
+inline bool ovToGl(OV_TAM v, unsigned* gl) { return ovToGl(ovEnumKind::AddressingMode, int(v), gl); }
+inline bool ovToGl(OV_TFM v, unsigned* gl) { return ovToGl(ovEnumKind::FilteringMode, int(v), gl); }
+inline bool ovToGl(OV_PIXEL_FORMAT v, unsigned* gl) { return ovToGl(ovEnumKind::PixelFormat, int(v), gl); }
 
 } // namespace Orvane_nsp

@@ -6,8 +6,9 @@
 #define OV_CHECK_GL(gl)                                                                                   \
     do {                                                                                                  \
         for (GLenum ovError = (gl)->glGetError(); ovError != GL_NO_ERROR; ovError = (gl)->glGetError()) \
-            ::Orvane_nsp::ovTraceMgr::getInstance()->logTrace(1, "GL error 0x%04x at %s:%d", ovError,     \
-                                                             __FILE__, __LINE__);                         \
+            ::Orvane_nsp::ovTraceMgr::getInstance()->logTrace(::Orvane_nsp::OV_TRACE_LEVEL::Error,             \
+                                                              "GL error 0x%04x at %s:%d", ovError, __FILE__, \
+                                                              __LINE__);                                     \
     } while (0)
 #else
 #define OV_CHECK_GL(gl) ((void)0)

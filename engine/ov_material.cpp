@@ -24,12 +24,12 @@ void ovRendererCtx::setRenderingState(OV_RENDERER_STATE state, OV_BOOLEAN on)
 {
     const bool value = on != 0;
     switch (state) {
-    case OV_STATE_DEPTH_TEST: depthTest_ = value; break;
-    case OV_STATE_DEPTH_WRITE: depthWrite_ = value; break;
-    case OV_STATE_ALPHA_TEST: alphaTest_ = value; break;
-    case OV_STATE_BLENDING: blending_ = value; break;
-    case OV_STATE_LIGHTING: lighting_ = value; break;
-    case OV_STATE_TEXTURE_2D: texturing_ = value; break;
+    case OV_RENDERER_STATE::DepthTest: depthTest_ = value; break;
+    case OV_RENDERER_STATE::DepthWrite: depthWrite_ = value; break;
+    case OV_RENDERER_STATE::AlphaTest: alphaTest_ = value; break;
+    case OV_RENDERER_STATE::Blending: blending_ = value; break;
+    case OV_RENDERER_STATE::Lighting: lighting_ = value; break;
+    case OV_RENDERER_STATE::Texture2D: texturing_ = value; break;
     default: break; // renderer-wide states are not a material's
     }
 }
@@ -37,12 +37,12 @@ void ovRendererCtx::setRenderingState(OV_RENDERER_STATE state, OV_BOOLEAN on)
 bool ovRendererCtx::getRenderingState(OV_RENDERER_STATE state) const
 {
     switch (state) {
-    case OV_STATE_DEPTH_TEST: return depthTest_;
-    case OV_STATE_DEPTH_WRITE: return depthWrite_;
-    case OV_STATE_ALPHA_TEST: return alphaTest_;
-    case OV_STATE_BLENDING: return blending_;
-    case OV_STATE_LIGHTING: return lighting_;
-    case OV_STATE_TEXTURE_2D: return texturing_;
+    case OV_RENDERER_STATE::DepthTest: return depthTest_;
+    case OV_RENDERER_STATE::DepthWrite: return depthWrite_;
+    case OV_RENDERER_STATE::AlphaTest: return alphaTest_;
+    case OV_RENDERER_STATE::Blending: return blending_;
+    case OV_RENDERER_STATE::Lighting: return lighting_;
+    case OV_RENDERER_STATE::Texture2D: return texturing_;
     default: return false;
     }
 }
@@ -50,7 +50,7 @@ bool ovRendererCtx::getRenderingState(OV_RENDERER_STATE state) const
 void ovRendererCtx::setPolygonMode(OV_FACE_TYPE face, OV_POLYGON_MODE mode)
 {
     unsigned glFace = 0, glMode = 0;
-    if (!ovToGl(ovEnumKind::FaceType, face, &glFace) || !ovToGl(ovEnumKind::PolygonMode, mode, &glMode))
+    if (!ovToGl(face, &glFace) || !ovToGl(mode, &glMode))
         return;
     if (glFace == GL_FRONT || glFace == GL_FRONT_AND_BACK)
         frontMode_ = glMode;
@@ -61,8 +61,8 @@ void ovRendererCtx::setPolygonMode(OV_FACE_TYPE face, OV_POLYGON_MODE mode)
 void ovRendererCtx::setBlendingFactors(OV_BLENDING_FACTOR source, OV_BLENDING_FACTOR destination)
 {
     unsigned glSource = 0, glDestination = 0;
-    if (!ovToGl(ovEnumKind::BlendingFactor, source, &glSource) ||
-        !ovToGl(ovEnumKind::BlendingFactor, destination, &glDestination))
+    if (!ovToGl(source, &glSource) ||
+        !ovToGl(destination, &glDestination))
         return;
     blendSource_ = glSource;
     blendDestination_ = glDestination;
@@ -111,7 +111,7 @@ ovTexture* ovMaterial::getTexture(int unit) const
 
 void ovMaterial::setGpuShader(ovGpuShader* shader, OV_GPU_SHADER_TYPE type)
 {
-    if (type == OV_GPU_SHADER_MAIN)
+    if (type == OV_GPU_SHADER_TYPE::Main)
         shader_ = shader;
 }
 
@@ -126,12 +126,12 @@ void ovMaterial::applyRasterizerStateToRenderer(OV_RENDER_PASS_TYPE)
         gl->glPolygonMode(GL_FRONT, ctx_.frontPolygonMode());
         gl->glPolygonMode(GL_BACK, ctx_.backPolygonMode());
     }
-    if (ctx_.getRenderingState(OV_STATE_DEPTH_TEST))
+    if (ctx_.getRenderingState(OV_RENDERER_STATE::DepthTest))
         gl->glEnable(GL_DEPTH_TEST);
     else
         gl->glDisable(GL_DEPTH_TEST);
-    gl->glDepthMask(ctx_.getRenderingState(OV_STATE_DEPTH_WRITE) ? GL_TRUE : GL_FALSE);
-    if (ctx_.getRenderingState(OV_STATE_ALPHA_TEST))
+    gl->glDepthMask(ctx_.getRenderingState(OV_RENDERER_STATE::DepthWrite) ? GL_TRUE : GL_FALSE);
+    if (ctx_.getRenderingState(OV_RENDERER_STATE::AlphaTest))
         gl->glEnable(GL_ALPHA_TEST);
     else
         gl->glDisable(GL_ALPHA_TEST);
@@ -147,7 +147,7 @@ void ovMaterial::applyMaterialColorsToRenderer(OV_RENDER_PASS_TYPE)
     gl->glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, &specular_.x);
     gl->glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, &emissive_.x);
     gl->glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, shininess_);
-    if (ctx_.getRenderingState(OV_STATE_LIGHTING))
+    if (ctx_.getRenderingState(OV_RENDERER_STATE::Lighting))
         gl->glEnable(GL_LIGHTING);
     else
         gl->glDisable(GL_LIGHTING);
@@ -158,11 +158,11 @@ void ovMaterial::applyTexturesToRenderer(OV_RENDER_PASS_TYPE)
     QOpenGLFunctions_2_0* gl = currentGl();
     if (!gl)
         return;
-    const bool texturing = ctx_.getRenderingState(OV_STATE_TEXTURE_2D);
+    const bool texturing = ctx_.getRenderingState(OV_RENDERER_STATE::Texture2D);
     for (int unit = maxTextureUnits - 1; unit >= 0; --unit) {
         gl->glActiveTexture(GLenum(GL_TEXTURE0 + unit));
         if (textures_[unit]) {
-            textures_[unit]->bind(0);
+            textures_[unit]->bind(OV_RENDER_PASS_TYPE::Main);
             if (texturing)
                 gl->glEnable(GL_TEXTURE_2D);
             else
@@ -179,7 +179,7 @@ void ovMaterial::applyBlendingStateToRenderer(OV_RENDER_PASS_TYPE)
     QOpenGLFunctions_2_0* gl = currentGl();
     if (!gl)
         return;
-    if (ctx_.getRenderingState(OV_STATE_BLENDING)) {
+    if (ctx_.getRenderingState(OV_RENDERER_STATE::Blending)) {
         gl->glEnable(GL_BLEND);
         gl->glBlendFunc(ctx_.blendSource(), ctx_.blendDestination());
     } else {
@@ -216,10 +216,10 @@ void ovMaterialMgr::classifyMaterials()
 {
     int transparent = 0;
     for (auto& material : materials_) {
-        material->setTransparent(material->getRendererCtx()->getRenderingState(OV_STATE_BLENDING));
+        material->setTransparent(material->getRendererCtx()->getRenderingState(OV_RENDERER_STATE::Blending));
         transparent += material->isTransparent() ? 1 : 0;
     }
-    ovTraceMgr::getInstance()->logTrace(4, "classifyMaterials: %d opaque, %d transparent",
+    ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Info, "classifyMaterials: %d opaque, %d transparent",
                                         int(materials_.size()) - transparent, transparent);
 }
 

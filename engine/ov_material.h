@@ -59,7 +59,8 @@ public:
     const ovVector4& getDiffuseColor() const { return diffuse_; }
 
     ovRendererCtx* getRendererCtx() { return &ctx_; }
-    // The texture on unit `unit`, or with -1 on the next free unit.
+    // The texture on unit `unit`, or with nextFreeUnit on the next free unit.
+    static constexpr int nextFreeUnit = -1;
     void addTexture(ovTexture* texture, int unit);
     ovTexture* getTexture(int unit) const;
     int getTextureCount() const { return textureCount_; }

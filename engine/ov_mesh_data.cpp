@@ -18,7 +18,7 @@ ovMeshData::~ovMeshData() { releaseGpu(); }
 
 void ovMeshData::setOptionsState(OV_MESH_DATA_OPTION option, OV_BOOLEAN on)
 {
-    if (option == OV_MESH_GPU_BUFFERS && gpuBuffers_ != (on != 0)) {
+    if (option == OV_MESH_DATA_OPTION::GpuBuffers && gpuBuffers_ != (on != 0)) {
         gpuBuffers_ = on != 0;
         markChanged();
     }
@@ -26,7 +26,7 @@ void ovMeshData::setOptionsState(OV_MESH_DATA_OPTION option, OV_BOOLEAN on)
 
 bool ovMeshData::getOptionsState(OV_MESH_DATA_OPTION option) const
 {
-    return option == OV_MESH_GPU_BUFFERS && gpuBuffers_;
+    return option == OV_MESH_DATA_OPTION::GpuBuffers && gpuBuffers_;
 }
 
 void ovMeshData::setVerticesColor(float red, float green, float blue, float alpha)
@@ -40,7 +40,7 @@ void ovMeshData::setVerticesColor(float red, float green, float blue, float alph
 void ovMeshData::setRenderAttribState(OV_VERTEX_ATTRIB attribs, OV_BOOLEAN on)
 {
     // Positions are always sent.
-    attribs &= ~OV_ATTRIB_POSITION;
+    attribs = attribs & ~OV_VERTEX_ATTRIB::Position;
     renderAttribs_ = on ? (renderAttribs_ | attribs) : (renderAttribs_ & ~attribs);
 }
 

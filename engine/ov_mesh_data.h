@@ -17,7 +17,7 @@ struct ovVertex {
 };
 
 // Vertices and triangle indices of one drawable, in system memory and (with
-// option 10) in buffer objects of the context that first drew them.
+// option GpuBuffers) in buffer objects of the context that first drew them.
 class ovMeshData {
 public:
     ovMeshData() = default;
@@ -36,10 +36,10 @@ public:
     bool getOptionsState(OV_MESH_DATA_OPTION option) const;
     // Every vertex gets this colour (components 0 to 1).
     void setVerticesColor(float red, float green, float blue, float alpha);
-    // Which attributes are sent when drawing (OV_VERTEX_ATTRIB bits). Without
+    // Which attributes are sent when drawing (a set of OV_VERTEX_ATTRIB bits). Without
     // colours, the first vertex's colour is the colour of the whole draw.
     void setRenderAttribState(OV_VERTEX_ATTRIB attribs, OV_BOOLEAN on);
-    int renderAttribs() const { return renderAttribs_; }
+    OV_VERTEX_ATTRIB renderAttribs() const { return renderAttribs_; }
     // After a change of vertices or indices: buffers are refilled at the next bind.
     void markChanged() { verticesChanged_ = indicesChanged_ = true; }
     void markVerticesChanged() { verticesChanged_ = true; }
@@ -58,7 +58,8 @@ private:
     std::vector<ovVertex> vertices_;
     std::vector<uint32_t> indices_;
     bool gpuBuffers_ = false;
-    int renderAttribs_ = OV_ATTRIB_POSITION | OV_ATTRIB_NORMAL | OV_ATTRIB_TEXCOORD0 | OV_ATTRIB_COLOR;
+    OV_VERTEX_ATTRIB renderAttribs_ =
+        OV_VERTEX_ATTRIB::Position | OV_VERTEX_ATTRIB::Normal | OV_VERTEX_ATTRIB::TexCoord0 | OV_VERTEX_ATTRIB::Color;
     unsigned vertexBuffer_ = 0;
     unsigned indexBuffer_ = 0;
     QOpenGLContext* owner_ = nullptr;

@@ -40,7 +40,7 @@ void ovTripod::setLookatPoint(float x, float y, float z) { lookAt_ = {x, y, z, 1
 
 void ovTripod::turn(const ovMatrix4& rotation, OV_TRANSFORM_SPACE space)
 {
-    orientation_ = space == OV_TRANSFORM_WORLD ? rotation * orientation_ : orientation_ * rotation;
+    orientation_ = space == OV_TRANSFORM_SPACE::World ? rotation * orientation_ : orientation_ * rotation;
 }
 
 void ovTripod::pitch(float degrees, OV_TRANSFORM_SPACE space) { turn(ovMatrix4::rotation(degrees, 1, 0, 0), space); }
@@ -63,13 +63,13 @@ ovNode::~ovNode() = default;
 
 void ovNode::notifyEvent(OV_EVENT event, OV_BOOLEAN raised)
 {
-    if (event >= 0 && event < OV_EVENT_COUNT)
+    if (int(event) >= 0 && int(event) < OV_EVENT_COUNT)
         events_.set(size_t(event), raised != 0);
 }
 
 bool ovNode::isEventRaised(OV_EVENT event) const
 {
-    return event >= 0 && event < OV_EVENT_COUNT && events_.test(size_t(event));
+    return int(event) >= 0 && int(event) < OV_EVENT_COUNT && events_.test(size_t(event));
 }
 
 void ovNode::setAutoSpinAngles(float x, float y, float z)
@@ -81,7 +81,7 @@ void ovNode::setAutoSpinAngles(float x, float y, float z)
 
 void ovNode::update(float step)
 {
-    if (!isEventRaised(OV_EVENT_AUTO_SPIN) || !std::isfinite(step))
+    if (!isEventRaised(OV_EVENT::AutoSpin) || !std::isfinite(step))
         return;
     // Angles are kept within one turn so that a long run loses no precision.
     for (int axis = 0; axis < 3; ++axis)
@@ -107,9 +107,9 @@ void ovObject::initOriginalVertexData(OV_VERTEX_ATTRIB attribs, ovObject* target
     original_ = meshData_.vertices();
     // Attributes not asked for are not part of the copy.
     for (ovVertex& vertex : original_) {
-        if (!(attribs & OV_ATTRIB_POSITION))
+        if (!ovHasAttrib(attribs, OV_VERTEX_ATTRIB::Position))
             std::fill(vertex.position, vertex.position + 3, 0.0f);
-        if (!(attribs & OV_ATTRIB_NORMAL))
+        if (!ovHasAttrib(attribs, OV_VERTEX_ATTRIB::Normal))
             std::fill(vertex.normal, vertex.normal + 3, 0.0f);
     }
 }
@@ -344,9 +344,9 @@ void ovObject::drawWithMaterials()
 {
     ovRenderer* renderer = ovRenderer::m_pInstance;
     QOpenGLFunctions_2_0* gl = currentGl();
-    gl->glShadeModel(isEventRaised(OV_EVENT_SMOOTH_SHADING) ? GL_SMOOTH : GL_FLAT);
+    gl->glShadeModel(isEventRaised(OV_EVENT::SmoothShading) ? GL_SMOOTH : GL_FLAT);
     auto drawPass = [&](ovMaterial* material, int firstIndex, int indexCount) {
-        material->applyAll(OV_RENDER_PASS_MAIN);
+        material->applyAll(OV_RENDER_PASS_TYPE::Main);
         ovGpuShader* shader = material->getGpuShader();
         if (shader)
             shader->bind();
@@ -371,7 +371,7 @@ void ovObject::drawDebugLines()
     gl->glDisable(GL_LIGHTING);
     gl->glDisable(GL_TEXTURE_2D);
     gl->glDisable(GL_BLEND);
-    if (isEventRaised(OV_EVENT_SHOW_NORMALS)) {
+    if (isEventRaised(OV_EVENT::ShowNormals)) {
         gl->glColor3f(0.2f, 0.6f, 1.0f);
         gl->glBegin(GL_LINES);
         for (const ovVertex& v : meshData_.vertices()) {
@@ -381,7 +381,7 @@ void ovObject::drawDebugLines()
         }
         gl->glEnd();
     }
-    if (isEventRaised(OV_EVENT_SHOW_BOUNDS)) {
+    if (isEventRaised(OV_EVENT::ShowBounds)) {
         const float r = bounds_.w;
         gl->glColor3f(1.0f, 1.0f, 1.0f);
         for (int axis = 0; axis < 3; ++axis) {
@@ -402,15 +402,15 @@ void ovObject::render(float)
     ovRenderer* renderer = ovRenderer::m_pInstance;
     if (!renderer || !renderer->gl() || meshData_.indices().empty())
         return;
-    if (isEventRaised(OV_EVENT_FRUSTUM_CULL) && outsideView())
+    if (isEventRaised(OV_EVENT::FrustumCull) && outsideView())
         return;
-    applyModelTransform(OV_RENDER_PASS_MAIN);
+    applyModelTransform(OV_RENDER_PASS_TYPE::Main);
     renderer->bindVertexData(&meshData_);
     renderer->bindIndexData(&meshData_);
     drawWithMaterials();
     renderer->unbindIndexData(&meshData_);
     renderer->unbindVertexData(&meshData_);
-    if (isEventRaised(OV_EVENT_SHOW_NORMALS) || isEventRaised(OV_EVENT_SHOW_BOUNDS))
+    if (isEventRaised(OV_EVENT::ShowNormals) || isEventRaised(OV_EVENT::ShowBounds))
         drawDebugLines();
     OV_CHECK_GL(renderer->gl());
 }

@@ -61,7 +61,7 @@ public:
     bool isEventRaised(OV_EVENT event) const;
 
     // Turning rates in degrees per second about x, y and z, applied by
-    // update() while event 22 is raised.
+    // update() while OV_EVENT::AutoSpin is raised.
     void setAutoSpinAngles(float x, float y, float z);
     // Advances the node by `step` seconds.
     virtual void update(float step);

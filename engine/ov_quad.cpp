@@ -70,7 +70,7 @@ void ovQuad::render(float)
     renderer->bindIndexData(&meshData_);
     auto drawPass = [&](ovMaterial* material) {
         if (material) {
-            material->applyAll(OV_RENDER_PASS_MAIN);
+            material->applyAll(OV_RENDER_PASS_TYPE::Main);
         } else { // plain vertex colour
             gl->glDisable(GL_LIGHTING);
             gl->glDisable(GL_TEXTURE_2D);

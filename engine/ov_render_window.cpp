@@ -49,7 +49,7 @@ void ovRenderWindow::makeSampleTarget()
     const int samples = ovFramebufferSamples(requestedSamples_, windowSamples, maxSamples, framebufferObjects);
     if (samples == 0) {
         if (windowSamples < requestedSamples_)
-            ovTraceMgr::getInstance()->logTrace(4, "render window: %d samples asked for, the window has %d",
+            ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Info, "render window: %d samples asked for, the window has %d",
                                                 requestedSamples_, int(windowSamples));
         return;
     }
@@ -68,12 +68,13 @@ void ovRenderWindow::makeSampleTarget()
     const GLenum status = gl->glCheckFramebufferStatus(GL_FRAMEBUFFER);
     gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
-        ovTraceMgr::getInstance()->logTrace(2, "render window: no %d-sample target (status 0x%04x)", samples,
-                                            unsigned(status));
+        ovTraceMgr::getInstance()->logTrace(
+            OV_TRACE_LEVEL::Failure, "render window: no %d-sample target (status 0x%04x)", samples, unsigned(status));
         releaseGpu();
         return;
     }
-    ovTraceMgr::getInstance()->logTrace(4, "render window: %d samples through a framebuffer object", samples);
+    ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Info, "render window: %d samples through a framebuffer object",
+                                        samples);
 }
 
 void ovRenderWindow::resolve()

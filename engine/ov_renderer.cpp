@@ -34,14 +34,15 @@ OV_RETURN_CODE ovRenderer::initRenderer()
     if (!caps_)
         caps_ = std::make_unique<ovHardwareCaps>();
     caps_->readFromCurrentContext();
-    ovTraceMgr::getInstance()->logTrace(4, "initRenderer: %s / OpenGL %s / %s", caps_->getHardwareModelStr(),
-                                        caps_->getOpenGLVersionStr(), caps_->getOpenGLVendorStr());
+    ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Info, "initRenderer: %s / OpenGL %s / %s",
+                                        caps_->getHardwareModelStr(), caps_->getOpenGLVersionStr(),
+                                        caps_->getOpenGLVendorStr());
     if (!gl_)
         return OV_FAILURE; // below OpenGL 2.0: the caller reads the version and says so
     GLint samples = 0;
     gl_->glGetIntegerv(GL_SAMPLES, &samples);
     msaaSamples_ = samples;
-    ovTraceMgr::getInstance()->logTrace(4, "initRenderer: %d samples in effect", samples);
+    ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Info, "initRenderer: %d samples in effect", samples);
 
     // The default state every material and overlay pass starts from.
     gl_->glEnable(GL_DEPTH_TEST);
@@ -72,7 +73,7 @@ void ovRenderer::setClearColor(float red, float green, float blue, float alpha)
     clearColor_[3] = alpha;
 }
 
-void ovRenderer::beginFrame(int)
+void ovRenderer::beginFrame(OV_FRAME_TYPE)
 {
     if (!gl_)
         return;
@@ -90,14 +91,14 @@ void ovRenderer::clearBuffers()
     OV_CHECK_GL(gl_);
 }
 
-void ovRenderer::setState(int state, bool on)
+void ovRenderer::setState(OV_RENDERER_STATE state, bool on)
 {
     unsigned cap = 0;
-    if (!gl_ || !ovToGl(ovEnumKind::RendererState, state, &cap))
+    if (!gl_ || !ovToGl(state, &cap))
         return;
-    if (state == OV_STATE_CULL_FACE)
+    if (state == OV_RENDERER_STATE::CullFace)
         cullFace_ = on;
-    if (state == OV_STATE_DEPTH_WRITE)
+    if (state == OV_RENDERER_STATE::DepthWrite)
         gl_->glDepthMask(on ? GL_TRUE : GL_FALSE);
     else if (on)
         gl_->glEnable(cap);
@@ -105,8 +106,8 @@ void ovRenderer::setState(int state, bool on)
         gl_->glDisable(cap);
 }
 
-void ovRenderer::enableState(int state) { setState(state, true); }
-void ovRenderer::disableState(int state) { setState(state, false); }
+void ovRenderer::enableState(OV_RENDERER_STATE state) { setState(state, true); }
+void ovRenderer::disableState(OV_RENDERER_STATE state) { setState(state, false); }
 
 void ovRenderer::setActiveTextureUnit(int unit)
 {
@@ -126,23 +127,23 @@ void ovRenderer::bindVertexData(ovMeshData* data)
         base = reinterpret_cast<const char*>(data->vertices().data());
     }
     const GLsizei stride = sizeof(ovVertex);
-    const int attribs = data->renderAttribs();
+    const OV_VERTEX_ATTRIB attribs = data->renderAttribs();
     gl_->glEnableClientState(GL_VERTEX_ARRAY);
     gl_->glVertexPointer(3, GL_FLOAT, stride, base + offsetof(ovVertex, position));
-    if (attribs & OV_ATTRIB_NORMAL) {
+    if (ovHasAttrib(attribs, OV_VERTEX_ATTRIB::Normal)) {
         gl_->glEnableClientState(GL_NORMAL_ARRAY);
         gl_->glNormalPointer(GL_FLOAT, stride, base + offsetof(ovVertex, normal));
     } else {
         gl_->glDisableClientState(GL_NORMAL_ARRAY);
     }
     gl_->glClientActiveTexture(GL_TEXTURE0);
-    if (attribs & OV_ATTRIB_TEXCOORD0) {
+    if (ovHasAttrib(attribs, OV_VERTEX_ATTRIB::TexCoord0)) {
         gl_->glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         gl_->glTexCoordPointer(2, GL_FLOAT, stride, base + offsetof(ovVertex, texCoord));
     } else {
         gl_->glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     }
-    if (attribs & OV_ATTRIB_COLOR) {
+    if (ovHasAttrib(attribs, OV_VERTEX_ATTRIB::Color)) {
         gl_->glEnableClientState(GL_COLOR_ARRAY);
         gl_->glColorPointer(4, GL_UNSIGNED_BYTE, stride, base + offsetof(ovVertex, color));
     } else {
@@ -277,8 +278,8 @@ void ovRenderer::createFont(ovFont* font)
     if (!font)
         return;
     auto atlas = std::make_unique<ovGlyphAtlas>(font->faceName, font->height);
-    ovTraceMgr::getInstance()->logTrace(4, "createFont: \"%s\" %d px -> %s", font->faceName, font->height,
-                                        atlas->resolvedFamily());
+    ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Info, "createFont: \"%s\" %d px -> %s", font->faceName,
+                                        font->height, atlas->resolvedFamily());
     atlas->texture();
     font->setAtlas(std::move(atlas));
 }
@@ -292,7 +293,7 @@ void ovRenderer::releaseFont(ovFont* font)
     font->setAtlas(nullptr);
 }
 
-void ovRenderer::beginText(int)
+void ovRenderer::beginText(OV_RENDER_PASS_TYPE)
 {
     if (!gl_)
         return;
@@ -376,7 +377,7 @@ void ovRenderer::drawText(ovFont* font)
     OV_CHECK_GL(gl_);
 }
 
-void ovRenderer::endText(int)
+void ovRenderer::endText(OV_RENDER_PASS_TYPE)
 {
     if (!gl_)
         return;

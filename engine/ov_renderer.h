@@ -38,13 +38,13 @@ public:
     // The sample count in effect in the current render window (0 = none).
     int getMsaaSamples() const { return msaaSamples_; }
 
-    void beginFrame(int flags);
+    void beginFrame(OV_FRAME_TYPE frame);
     void clearBuffers();
     void setClearColor(float red, float green, float blue, float alpha);
-    // Renderer-wide states (OV_RENDERER_STATE numbers, see ov_enums.h).
-    void enableState(int state);
-    void disableState(int state);
-    void setState(int state, bool on);
+    // Renderer-wide states.
+    void enableState(OV_RENDERER_STATE state);
+    void disableState(OV_RENDERER_STATE state);
+    void setState(OV_RENDERER_STATE state, bool on);
 
     // Geometry: a mesh's vertex and index data made current once, drawn any
     // number of times. Buffer objects are filled at the first bind.
@@ -59,9 +59,9 @@ public:
     // Overlay text: glyph textures made from the machine's fonts.
     void createFont(ovFont* font);
     void releaseFont(ovFont* font);
-    void beginText(int flags);
+    void beginText(OV_RENDER_PASS_TYPE pass);
     void drawText(ovFont* font);
-    void endText(int flags);
+    void endText(OV_RENDER_PASS_TYPE pass);
 
     // Transforms. The camera sets projection and view; objects load their
     // model transform on top of the view.
@@ -80,7 +80,8 @@ public:
     int targetWidth() const { return targetWidth_; }
     int targetHeight() const { return targetHeight_; }
 
-    // Opacity of overlay quads that blend by the constant alpha (factors 8, 9).
+    // Opacity of overlay quads that blend by the constant alpha
+    // (OV_BLENDING_FACTOR::ConstantAlpha and its complement).
     static constexpr float overlayOpacity = 0.75f;
 
     // For the engine: replaces the hardware answers (none to drop them).

@@ -63,7 +63,7 @@ void ovScene::applyLights(float)
     OV_CHECK_GL(gl);
 }
 
-void ovScene::endFrame(int)
+void ovScene::endFrame(OV_FRAME_TYPE)
 {
     QOpenGLFunctions_2_0* gl = ovRenderer::m_pInstance ? ovRenderer::m_pInstance->gl() : nullptr;
     if (!gl)

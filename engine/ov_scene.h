@@ -32,7 +32,7 @@ public:
     void applyLights(float step);
     // Back to the renderer's default state, so that the next frame's clear
     // and first draw start from it.
-    void endFrame(int flags);
+    void endFrame(OV_FRAME_TYPE frame);
 
 private:
     std::string name_;

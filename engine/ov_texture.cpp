@@ -16,11 +16,11 @@ namespace Orvane_nsp {
 
 namespace {
 uint8_t toByte(float value) { return uint8_t(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f); }
-unsigned glFor(ovEnumKind kind, int number, unsigned fallback)
+template <typename Enum> unsigned glFor(Enum value, unsigned fallback)
 {
-    unsigned value = fallback;
-    ovToGl(kind, number, &value);
-    return value;
+    unsigned gl = fallback;
+    ovToGl(value, &gl);
+    return gl;
 }
 } // namespace
 
@@ -56,26 +56,26 @@ void ovTextureData::fillWithColor(float red, float green, float blue, float alph
 
 void ovTextureData::setState(OV_TEX_DATA_STATE state, OV_BOOLEAN on)
 {
-    if (state == OV_TEX_DATA_DIRTY)
+    if (state == OV_TEX_DATA_STATE::Dirty)
         dirty_ = on != 0;
-    else if (state == OV_TEX_DATA_KEEP_COPY)
+    else if (state == OV_TEX_DATA_STATE::KeepCopy)
         keepCopy_ = on != 0;
 }
 
 bool ovTextureData::getState(OV_TEX_DATA_STATE state) const
 {
-    if (state == OV_TEX_DATA_DIRTY)
+    if (state == OV_TEX_DATA_STATE::Dirty)
         return dirty_;
-    if (state == OV_TEX_DATA_KEEP_COPY)
+    if (state == OV_TEX_DATA_STATE::KeepCopy)
         return keepCopy_;
     return false;
 }
 
 ovTexture::ovTexture(std::string name, int width, int height)
     : name_(std::move(name)),
-      wrapS_(glFor(ovEnumKind::AddressingMode, 1, 0x2901)),
-      wrapT_(glFor(ovEnumKind::AddressingMode, 1, 0x2901)),
-      filter_(glFor(ovEnumKind::FilteringMode, 1, 0x2601))
+      wrapS_(glFor(OV_TAM::Repeat, 0x2901)),
+      wrapT_(glFor(OV_TAM::Repeat, 0x2901)),
+      filter_(glFor(OV_TFM::Bilinear, 0x2601))
 {
     data_.allocate(width, height, 4);
 }
@@ -84,7 +84,7 @@ ovTexture::~ovTexture() { releaseGpu(); }
 
 void ovTexture::changePixelFormat(OV_PIXEL_FORMAT format)
 {
-    const int bytes = format == OV_PIXEL_FORMAT_RGBA ? 4 : format == OV_PIXEL_FORMAT_RGB ? 3 : 0;
+    const int bytes = format == OV_PIXEL_FORMAT::RGBA ? 4 : format == OV_PIXEL_FORMAT::RGB ? 3 : 0;
     if (bytes == 0 || format == format_)
         return;
     format_ = format;
@@ -94,22 +94,22 @@ void ovTexture::changePixelFormat(OV_PIXEL_FORMAT format)
 void ovTexture::setAddressingMode(OV_TAM mode, OV_TEX_COORD coordinate)
 {
     unsigned wrap = 0;
-    if (!ovToGl(ovEnumKind::AddressingMode, mode, &wrap))
+    if (!ovToGl(mode, &wrap))
         return;
-    if (coordinate == OV_TEX_COORD_S)
+    if (coordinate == OV_TEX_COORD::S)
         wrapS_ = wrap;
-    else if (coordinate == OV_TEX_COORD_T)
+    else if (coordinate == OV_TEX_COORD::T)
         wrapT_ = wrap;
     parametersChanged_ = true;
 }
 
 void ovTexture::setFilteringMode(OV_TFM mode)
 {
-    if (ovToGl(ovEnumKind::FilteringMode, mode, &filter_))
+    if (ovToGl(mode, &filter_))
         parametersChanged_ = true;
 }
 
-void ovTexture::bind(int)
+void ovTexture::bind(OV_RENDER_PASS_TYPE)
 {
     ovRenderer* renderer = ovRenderer::m_pInstance;
     QOpenGLFunctions_2_0* gl = renderer ? renderer->gl() : nullptr;
@@ -132,15 +132,15 @@ void ovTexture::bind(int)
         gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLint(filter_));
         parametersChanged_ = false;
     }
-    if (data_.getState(OV_TEX_DATA_DIRTY) && data_.getData()) {
+    if (data_.getState(OV_TEX_DATA_STATE::Dirty) && data_.getData()) {
         const GLenum format = data_.getBytesPerPixel() == 4 ? GL_RGBA : GL_RGB;
         gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         gl->glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), data_.getWidth(), data_.getHeight(), 0, format,
                          GL_UNSIGNED_BYTE, data_.getData());
         gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         OV_CHECK_GL(gl);
-        data_.setState(OV_TEX_DATA_DIRTY, OV_FALSE);
-        if (!data_.getState(OV_TEX_DATA_KEEP_COPY))
+        data_.setState(OV_TEX_DATA_STATE::Dirty, OV_FALSE);
+        if (!data_.getState(OV_TEX_DATA_STATE::KeepCopy))
             data_.dropPixels();
     }
 }
@@ -164,8 +164,8 @@ ovTexture* ovTextureMgr::createTexture2D(int width, int height)
 ovTexture* ovTextureMgr::adoptPicture(const char* name, const QImage& decoded)
 {
     if (decoded.isNull() || decoded.width() > maxSize || decoded.height() > maxSize) {
-        ovTraceMgr::getInstance()->logTrace(2, "createTexture2D: picture \"%s\" could not be decoded",
-                                            name ? name : "");
+        ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Failure,
+                                            "createTexture2D: picture \"%s\" could not be decoded", name ? name : "");
         return nullptr;
     }
     const QImage image = decoded.convertToFormat(QImage::Format_RGBA8888);
@@ -175,8 +175,8 @@ ovTexture* ovTextureMgr::adoptPicture(const char* name, const QImage& decoded)
     for (int row = 0; row < image.height(); ++row)
         std::memcpy(data->getData() + size_t(row) * rowBytes, image.constScanLine(row), rowBytes);
     // A picture is handed over at its first bind and not kept.
-    data->setState(OV_TEX_DATA_KEEP_COPY, OV_FALSE);
-    data->setState(OV_TEX_DATA_DIRTY, OV_TRUE);
+    data->setState(OV_TEX_DATA_STATE::KeepCopy, OV_FALSE);
+    data->setState(OV_TEX_DATA_STATE::Dirty, OV_TRUE);
     textures_.push_back(std::move(texture));
     return textures_.back().get();
 }

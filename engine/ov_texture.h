@@ -20,7 +20,7 @@ public:
     int getHeight() const { return height_; }
     int getBytesPerPixel() const { return bytesPerPixel_; }
     // The writable buffer; none once the pixels have been handed over and no
-    // copy is kept (state 3 off).
+    // copy is kept (KeepCopy off).
     uint8_t* getData() { return pixels_.empty() ? nullptr : pixels_.data(); }
     size_t getSize() const { return pixels_.size(); }
 
@@ -54,26 +54,24 @@ public:
     int getHeight() const { return data_.getHeight(); }
     ovTextureData* getTexData() { return &data_; }
 
-    // 2: four bytes per pixel (red, green, blue, alpha); 1: three. The buffer is
-    // made anew (cleared) when the size per pixel changes.
+    // RGBA: four bytes per pixel (red, green, blue, alpha); RGB: three. The
+    // buffer is made anew (cleared) when the size per pixel changes.
     void changePixelFormat(OV_PIXEL_FORMAT format);
     OV_PIXEL_FORMAT getPixelFormat() const { return format_; }
-    // Mode 1 repeats, 0 clamps; coordinate 1 is s, 2 is t.
     void setAddressingMode(OV_TAM mode, OV_TEX_COORD coordinate);
-    // Mode 1 bilinear, 0 nearest.
     void setFilteringMode(OV_TFM mode);
 
-    // Makes the texture current on the active texture unit (the argument is
-    // reserved, 0). Written pixels (data state 1) are handed to OpenGL here,
-    // and the buffer is let go unless data state 3 keeps it.
-    void bind(int flags);
+    // Makes the texture current on the active texture unit. Written pixels
+    // (data state Dirty) are handed to OpenGL here, and the buffer is let go
+    // unless data state KeepCopy keeps it.
+    void bind(OV_RENDER_PASS_TYPE pass);
     unsigned glName() const { return glName_; }
     void releaseGpu();
 
 private:
     std::string name_;
     ovTextureData data_;
-    OV_PIXEL_FORMAT format_ = OV_PIXEL_FORMAT_RGBA;
+    OV_PIXEL_FORMAT format_ = OV_PIXEL_FORMAT::RGBA;
     unsigned wrapS_;
     unsigned wrapT_;
     unsigned filter_;
@@ -90,7 +88,7 @@ public:
     static constexpr int maxSize = 16384;
 
     // An empty texture of four bytes per pixel, kept in system memory until
-    // written and bound (data state 3 on, state 1 off); none for a size out of range.
+    // written and bound (data state KeepCopy on, Dirty off); none for a size out of range.
     ovTexture* createTexture2D(int width, int height);
     // A picture (JPEG, PNG, ...) in memory, decoded now; none when it does not decode.
     ovTexture* createTexture2D(const char* name, const void* data, int size);

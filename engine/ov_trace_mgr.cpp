@@ -46,7 +46,7 @@ void ovTraceMgr::logTrace(OV_TRACE_LEVEL level, const char* format, ...)
     std::time_t now = std::time(nullptr);
     char stamp[32] = {};
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
-    std::fprintf(file_, "[%s] [%d] ", stamp, level);
+    std::fprintf(file_, "[%s] [%d] ", stamp, int(level));
     va_list args;
     va_start(args, format);
     std::vfprintf(file_, format, args);

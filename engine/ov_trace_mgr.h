@@ -26,7 +26,7 @@ private:
     friend class ovEngineContext; // the one instance lives there
     ovTraceMgr() = default;
     mutable std::mutex mutex_;
-    OV_TRACE_LEVEL level_ = 1;
+    OV_TRACE_LEVEL level_ = OV_TRACE_LEVEL::Error;
     std::string fileName_ = defaultFileName;
     FILE* file_ = nullptr;
 };

@@ -13,12 +13,14 @@ constexpr OV_RETURN_CODE OV_SUCCESS = 0;
 constexpr OV_RETURN_CODE OV_FAILURE = 1;
 
 // Trace levels: a message is written when its level is at or below the
-// current level; 1 errors, 2 shader and resource failures, 3 warnings,
-// 4 information.
-using OV_TRACE_LEVEL = int;
+// current level.
+enum class OV_TRACE_LEVEL : int {
+    Error = 1,
+    Failure = 2, // shader and resource failures
+    Warning = 3,
+    Info = 4,
+};
 
-// 1 = OpenGL, the only renderer there is.
-using OV_RENDERER_TYPE = int;
-constexpr OV_RENDERER_TYPE OV_RENDERER_OPENGL = 1;
+enum class OV_RENDERER_TYPE : int { OpenGL = 1 /* the only renderer there is */ };
 
 } // namespace Orvane_nsp

@@ -61,15 +61,14 @@ TEST(EngineSession, StartsAndShutsTheEngineDownUnlessAbandoned)
     using Orvane_nsp::Orvane;
     using Orvane_nsp::ovRenderer;
     Orvane& engine = *Orvane::getInstance();
-    Orvane_nsp::ovRenderWindow* renderWindow = nullptr;
     {
-        EngineSession session(engine, renderWindow);
+        EngineSession session(engine, [] { return nullptr; });
         EXPECT_NE(ovRenderer::m_pInstance, nullptr);
     }
     EXPECT_EQ(ovRenderer::m_pInstance, nullptr);
 
     {
-        EngineSession session(engine, renderWindow);
+        EngineSession session(engine, [] { return nullptr; });
         ASSERT_NE(ovRenderer::m_pInstance, nullptr);
         Orvane_nsp::ovMaterialMgr::getInstance()->createMaterial("in_use");
         session.abandon();

@@ -255,11 +255,13 @@ TEST_F(MainWindowTest, F9AsksForAScreenshotOnlyInAStabilityTest)
         int runMode;
         bool requested;
     } cases[] = {{0, true}, {1, false}};
+    int requests = 0;
+    window->requestScreenshot = [&requests] { ++requests; };
     for (const auto& c : cases) {
         runSettings.run_mode = c.runMode;
-        furBenchmark.screenshotRequested.store(false);
+        requests = 0;
         window->handleKey(Qt::Key_F9);
-        EXPECT_EQ(furBenchmark.screenshotRequested.load(), c.requested) << "run mode " << c.runMode;
+        EXPECT_EQ(requests, c.requested ? 1 : 0) << "run mode " << c.runMode;
         EXPECT_FALSE(window->quitRequested());
     }
     window->handleKey(Qt::Key_Escape);

@@ -1,4 +1,4 @@
-#include "bench/fur_benchmark.h"
+#include "bench/fur_textures.h"
 #include "bench/fur_layers.h"
 #include "engine/orvane.h"
 
@@ -99,13 +99,9 @@ class FurTextures : public ::testing::TestWithParam<bool> {};
 TEST_P(FurTextures, EveryLayerHoldsGroundAndDotsAndIsAlwaysTheSame)
 {
     const bool xtreme = GetParam();
-    RunSettings settings;
-    RunStats stats;
-    SystemSummary summary;
-    FurBenchmark bench(settings, stats, summary);
-    bench.chooseRunConstants(xtreme);
-    bench.furTextures.assign(size_t(bench.furTextureCount), nullptr);
-    bench.createFurTextures(); // no OpenGL context: the pixels stay in the buffers
+    const FurConstants constants = furConstants(xtreme);
+    std::vector<ovTexture*> furTextures(size_t(constants.furTextureCount), nullptr);
+    createFurTextures(constants, furTextures); // no OpenGL context: the pixels stay in the buffers
 
     const int size = xtreme ? 1024 : 512;
     // Checksums of the ten layers (FNV-1a of the bytes): any change to the
@@ -120,14 +116,14 @@ TEST_P(FurTextures, EveryLayerHoldsGroundAndDotsAndIsAlwaysTheSame)
                                      0xaa5dfc48335dea3dull};
     for (const LayerRow& row : layerTable) {
         SCOPED_TRACE(row.layer);
-        ovTexture* texture = bench.furTextures[size_t(row.layer)];
+        ovTexture* texture = furTextures[size_t(row.layer)];
         ASSERT_NE(texture, nullptr);
         ovTextureData* data = texture->getTexData();
         ASSERT_EQ(data->getWidth(), size);
         ASSERT_EQ(data->getBytesPerPixel(), 4);
         ASSERT_NE(data->getData(), nullptr);
-        EXPECT_TRUE(data->getState(OV_TEX_DATA_DIRTY)) << "written pixels wait for their upload";
-        EXPECT_FALSE(data->getState(OV_TEX_DATA_KEEP_COPY));
+        EXPECT_TRUE(data->getState(OV_TEX_DATA_STATE::Dirty)) << "written pixels wait for their upload";
+        EXPECT_FALSE(data->getState(OV_TEX_DATA_STATE::KeepCopy));
 
         const uint8_t* pixels = data->getData();
         const uint8_t ground = fillByte(row.fill);

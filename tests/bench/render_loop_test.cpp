@@ -171,6 +171,33 @@ TEST_F(LoopFixture, OneSecondSamplesAreFrameCountsWithMinMaxAndIntegerMean)
     EXPECT_EQ(stats.fps_avg.load(), (10 + 3 + 4) / 3);
 }
 
+// A Stability Test left running for weeks at a high frame rate: the running
+// sum of the samples is past what 32 bits hold, the average must stay right.
+TEST_F(LoopFixture, AverageStaysRightWhenTheSampleSumPassesThirtyTwoBits)
+{
+    settings.run_mode = 2;
+    start();
+    constexpr int32_t fps = 50000;
+    // One sample short of 2^31 in the sum; the next sample crosses it.
+    const int32_t samplesSoFar = int32_t(INT32_MAX / fps);
+    loop->fpsAverage() = FpsAverage{int64_t(fps) * samplesSoFar, samplesSoFar};
+    auto oneSecondOf = [&](int32_t frames) {
+        for (int32_t i = 1; i < frames; ++i)
+            turn(0);
+        turn(1000);
+    };
+    oneSecondOf(fps);
+    EXPECT_EQ(stats.current_fps.load(), fps);
+    EXPECT_GT(loop->fpsAverage().sum, int64_t(INT32_MAX));
+    EXPECT_EQ(stats.fps_avg.load(), fps);
+    oneSecondOf(fps + 2);
+    EXPECT_EQ(stats.fps_avg.load(), fps); // (n x 50000 + 50002) / (n + 1), remainder dropped
+
+    // Far past 2^32 as well: an unsigned 32-bit sum would wrap there.
+    FpsAverage beyond{int64_t(fps) * 100000, 100000};
+    EXPECT_EQ(beyond.add(fps + 100001), fps + 1);
+}
+
 TEST_F(LoopFixture, TimeBasedRunEndsAtItsLimitAndKeepsRepeatingTheEndStep)
 {
     settings.max_time = 1000;
@@ -276,6 +303,44 @@ TEST_F(LoopFixture, DesktopWatchRunsAtThe31stTurnThenEvery60InFullScreenContestR
     EXPECT_EQ(abort.invalid_desktop_size.load(), 1);
     EXPECT_EQ(abort.desktop_changed.load(), 1);
     EXPECT_EQ(window.closes, 2);
+}
+
+// The two checks are separate: a desktop that no longer matches the run's size
+// and a desktop that is no longer the one the run started on each raise their
+// own flag, whichever side (width or height) differs.
+TEST_F(LoopFixture, DesktopWatchRaisesEachFlagForItsOwnComparison)
+{
+    struct Case {
+        platform::DisplayMode now;
+        int32_t startWidth, startHeight;
+        int invalidSize, changed;
+    } cases[] = {
+        {{320, 240}, 320, 240, 0, 0}, // unchanged
+        {{320, 240}, 640, 480, 0, 1}, // back at the run's size, but not the start desktop
+        {{640, 480}, 640, 480, 1, 0}, // the start desktop, but not the run's size
+        {{320, 240}, 320, 200, 0, 1}, // height alone differs from the start
+        {{320, 200}, 320, 200, 1, 0}, // height alone differs from the run
+        {{640, 240}, 320, 240, 1, 1}, // width differs from both
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.now.width << "x" << c.now.height << " start " << c.startWidth << "x"
+                                        << c.startHeight);
+        abort.invalid_desktop_size.store(0);
+        abort.desktop_changed.store(0);
+        window.closes = 0;
+        settings.contest_mode = 1;
+        settings.fullscreen = 1;
+        settings.max_time = -1;
+        stats.start_desktop_width.store(c.startWidth);
+        stats.start_desktop_height.store(c.startHeight);
+        displays.mode = c.now;
+        start();
+        for (int i = 0; i < 31; ++i)
+            turn(1);
+        EXPECT_EQ(abort.invalid_desktop_size.load(), c.invalidSize);
+        EXPECT_EQ(abort.desktop_changed.load(), c.changed);
+        EXPECT_EQ(window.closes, c.invalidSize + c.changed);
+    }
 }
 
 TEST_F(LoopFixture, DesktopWatchNeedsContestFullScreenBenchmarking)

@@ -1,7 +1,7 @@
 // The cost of generating the fur layer textures (the costly part of the scene
 // build): ten layers straight into the engine's texture buffers. Without an
 // OpenGL context the upload at bind is skipped, so this is the CPU work alone.
-#include "bench/fur_benchmark.h"
+#include "bench/fur_textures.h"
 #include "engine/orvane.h"
 
 #include <benchmark/benchmark.h>
@@ -13,15 +13,11 @@ void createFurTextures(benchmark::State& state, bool xtreme)
     for (auto _ : state) {
         state.PauseTiming();
         Orvane_nsp::ovTextureMgr::getInstance()->clear();
-        RunSettings settings;
-        RunStats stats;
-        SystemSummary summary;
-        FurBenchmark bench(settings, stats, summary);
-        bench.chooseRunConstants(xtreme);
-        bench.furTextures.assign(size_t(bench.furTextureCount), nullptr);
+        const FurConstants constants = furConstants(xtreme);
+        std::vector<Orvane_nsp::ovTexture*> textures(size_t(constants.furTextureCount), nullptr);
         state.ResumeTiming();
-        bench.createFurTextures();
-        benchmark::DoNotOptimize(bench.furTextures.data());
+        createFurTextures(constants, textures);
+        benchmark::DoNotOptimize(textures.data());
     }
     state.counters["dots"] = xtreme ? 3299996 : 1924996;
 }

@@ -5,6 +5,8 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <iterator>
+#include <type_traits>
 
 using namespace Orvane_nsp;
 
@@ -35,6 +37,56 @@ TEST(EngineEnums, OneTableTranslatesTheNumbersCallersPass)
     EXPECT_FALSE(ovToGl(ovEnumKind::RendererState, 999, &untouched));
     EXPECT_FALSE(ovToGl(ovEnumKind::BlendingFactor, -1, &untouched));
     EXPECT_EQ(untouched, 7u);
+}
+
+// The names stand for the engine's numbers; scene code passes the names, so a
+// renumbered value would silently change what the scene switches.
+TEST(EngineEnums, NamesCarryTheEngineNumbersAndReachTheSameTable)
+{
+    struct Named {
+        int value;
+        int number;
+    };
+    const Named named[] = {
+        {int(OV_RENDERER_STATE::CullFace), 1},          {int(OV_RENDERER_STATE::AlphaTest), 2},
+        {int(OV_RENDERER_STATE::DepthWrite), 3},        {int(OV_RENDERER_STATE::Texture2D), 8},
+        {int(OV_RENDERER_STATE::Lighting), 17},         {int(OV_RENDERER_STATE::Blending), 21},
+        {int(OV_RENDERER_STATE::Multisample), 40},      {int(OV_FACE_TYPE::Front), 0},
+        {int(OV_FACE_TYPE::FrontAndBack), 2},           {int(OV_POLYGON_MODE::Fill), 2},
+        {int(OV_BLENDING_FACTOR::One), 1},              {int(OV_BLENDING_FACTOR::SrcAlpha), 2},
+        {int(OV_BLENDING_FACTOR::OneMinusSrcAlpha), 5}, {int(OV_BLENDING_FACTOR::ConstantAlpha), 8},
+        {int(OV_BLENDING_FACTOR::OneMinusConstantAlpha), 9},
+        {int(OV_EVENT::FrustumCull), 5},                {int(OV_EVENT::SmoothShading), 9},
+        {int(OV_EVENT::ShowNormals), 18},               {int(OV_EVENT::ShowBounds), 19},
+        {int(OV_EVENT::AutoSpin), 22},                  {int(OV_EVENT::ViewportChanged), 29},
+        {int(OV_EVENT::ViewChanged), 30},               {int(OV_EVENT::ProjChanged), 31},
+        {int(OV_TAM::Repeat), 1},                       {int(OV_TEX_COORD::S), 1},
+        {int(OV_TEX_COORD::T), 2},                      {int(OV_TFM::Bilinear), 1},
+        {int(OV_PIXEL_FORMAT::RGBA), 2},                {int(OV_TEX_DATA_STATE::Dirty), 1},
+        {int(OV_TEX_DATA_STATE::KeepCopy), 3},          {int(OV_VERTEX_ATTRIB::Color), 1},
+        {int(OV_VERTEX_ATTRIB::TexCoord1), 4},
+        {int(OV_VERTEX_ATTRIB::Position | OV_VERTEX_ATTRIB::Normal), 18},
+        {int(OV_MESH_DATA_OPTION::GpuBuffers), 10},     {int(OV_GPU_SHADER_TYPE::Main), 0},
+        {int(OV_RENDER_PASS_TYPE::Main), 0},            {int(OV_FRAME_TYPE::Window), 1},
+        {int(OV_TRANSFORM_SPACE::Local), 0},            {int(OV_TRACE_LEVEL::Failure), 2},
+        {int(OV_TRACE_LEVEL::Info), 4},                 {int(OV_RENDERER_TYPE::OpenGL), 1},
+    };
+    for (size_t i = 0; i < std::size(named); ++i)
+        EXPECT_EQ(named[i].value, named[i].number) << "entry " << i;
+
+    unsigned byName = 0, byNumber = 1;
+    EXPECT_TRUE(ovToGl(OV_BLENDING_FACTOR::ConstantAlpha, &byName));
+    EXPECT_TRUE(ovToGl(ovEnumKind::BlendingFactor, 8, &byNumber));
+    EXPECT_EQ(byName, byNumber);
+    EXPECT_TRUE(ovToGl(OV_RENDERER_STATE::Multisample, &byName));
+    EXPECT_EQ(byName, 0x809Du);
+    // A value outside the table (reachable only by a cast) is refused, not guessed.
+    EXPECT_FALSE(ovToGl(OV_RENDERER_STATE(999), &byName));
+
+    // One kind cannot stand in for another, nor a bare number for either.
+    static_assert(!std::is_convertible_v<int, OV_RENDERER_STATE>);
+    static_assert(!std::is_convertible_v<OV_EVENT, OV_RENDERER_STATE>);
+    static_assert(!std::is_convertible_v<OV_VERTEX_ATTRIB, int>);
 }
 
 namespace {
@@ -98,7 +150,7 @@ TEST(EngineMesh, NormalOperationsCloseSeamsAndFollowScaling)
 {
     ovMesh mesh("torus");
     mesh.buildTorus(50.0f, 15.0f, 20);
-    mesh.initOriginalVertexData(18);
+    mesh.initOriginalVertexData(OV_VERTEX_ATTRIB::Position | OV_VERTEX_ATTRIB::Normal);
     mesh.computeNormals();
     mesh.averageNormals(0.1f);
     auto& vertices = mesh.getMeshData()->vertices();
@@ -146,8 +198,8 @@ TEST(EngineNode, AutoSpinTurnsByDegreesPerSecondOnlyWhenRaised)
     ovMesh mesh("spinner");
     mesh.setAutoSpinAngles(0.0f, 90.0f, 0.0f);
     mesh.update(1.0f);
-    EXPECT_NEAR(mesh.getModelMatrix().transform({1, 0, 0, 1}).x, 1.0f, 1e-6f); // event 22 not raised
-    mesh.notifyEvent(22, OV_TRUE);
+    EXPECT_NEAR(mesh.getModelMatrix().transform({1, 0, 0, 1}).x, 1.0f, 1e-6f); // auto-spin not raised
+    mesh.notifyEvent(OV_EVENT::AutoSpin, OV_TRUE);
     mesh.update(0.5f);
     mesh.update(0.5f);
     const ovVector4 turned = mesh.getModelMatrix().transform({1, 0, 0, 1});
@@ -158,7 +210,7 @@ TEST(EngineNode, AutoSpinTurnsByDegreesPerSecondOnlyWhenRaised)
     EXPECT_NEAR(mesh.getModelMatrix().transform({1, 0, 0, 1}).z, -1.0f, 1e-4f);
 
     ovMesh pitched("pitched");
-    pitched.getTripod()->pitch(90.0f, 0);
+    pitched.getTripod()->pitch(90.0f, OV_TRANSFORM_SPACE::Local);
     const ovVector4 up = pitched.getModelMatrix().transform({0, 1, 0, 1});
     EXPECT_NEAR(up.z, 1.0f, 1e-6f); // the ring's axis turns toward the camera (+z)
 }

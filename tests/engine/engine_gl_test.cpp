@@ -71,18 +71,18 @@ TEST(EngineTexture, WrittenPixelsAreHandedOverAtBindAndTheBufferLetGo)
     REQUIRE_GL(gl);
     ovTexture* texture = ovTextureMgr::getInstance()->createTexture2D(16, 8);
     ASSERT_NE(texture, nullptr);
-    texture->changePixelFormat(2);
+    texture->changePixelFormat(OV_PIXEL_FORMAT::RGBA);
     ovTextureData* data = texture->getTexData();
     data->fillWithColor(0.3f, 0.3f, 0.3f, 0.0f);
     std::vector<uint8_t> expected(data->getData(), data->getData() + data->getSize());
     EXPECT_EQ(expected[0], 77); // 0.3 rounds to 77
     for (size_t i = 0; i < expected.size(); i += 7)
         expected[i] = data->getData()[i] = uint8_t(i);
-    data->setState(3, OV_FALSE);
-    data->setState(1, OV_TRUE);
-    texture->bind(0);
+    data->setState(OV_TEX_DATA_STATE::KeepCopy, OV_FALSE);
+    data->setState(OV_TEX_DATA_STATE::Dirty, OV_TRUE);
+    texture->bind(OV_RENDER_PASS_TYPE::Main);
     EXPECT_EQ(data->getData(), nullptr);
-    EXPECT_FALSE(data->getState(1));
+    EXPECT_FALSE(data->getState(OV_TEX_DATA_STATE::Dirty));
 
     std::vector<uint8_t> uploaded(expected.size());
     gl.gl()->glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -125,7 +125,7 @@ TEST(EngineOverlay, QuadsArePlacedInPixelsFromTheCentreWithYUp)
     REQUIRE_GL(gl);
     ovRenderer* renderer = gl.renderer();
     renderer->setClearColor(0, 0, 0, 1);
-    renderer->beginFrame(1);
+    renderer->beginFrame(OV_FRAME_TYPE::Window);
     renderer->clearBuffers();
 
     ovQuad* quad = Orvane::getInstance()->createHud("probe");
@@ -175,9 +175,9 @@ TEST(EngineOverlay, TextIsDrawnFromTheTopLeftWithTheDegreeSign)
     EXPECT_LE(font.atlas()->lineHeight(), 18); // a 12-pixel face
 
     renderer->setClearColor(0, 0, 0, 1);
-    renderer->beginFrame(1);
+    renderer->beginFrame(OV_FRAME_TYPE::Window);
     renderer->clearBuffers();
-    renderer->beginText(0);
+    renderer->beginText(OV_RENDER_PASS_TYPE::Main);
     font.setText("%d\xB0", 45);
     font.x = 4;
     font.y = 40;
@@ -186,7 +186,7 @@ TEST(EngineOverlay, TextIsDrawnFromTheTopLeftWithTheDegreeSign)
     font.blue = 0.0f;
     font.style = 0;
     renderer->drawText(&font);
-    renderer->endText(0);
+    renderer->endText(OV_RENDER_PASS_TYPE::Main);
     EXPECT_STREQ(font.getText(), "45\xB0");
 
     int yellow = 0, elsewhere = 0;

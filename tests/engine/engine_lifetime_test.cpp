@@ -42,7 +42,7 @@ TEST(EngineLifetime, DummyContextAnswersAndSurvivesAnExitWithoutShutdown)
         surface.resize(64, 64);
         surface.create();
         ovRenderWindow* renderWindow =
-            engine->createRenderWindow(&surface, 64, 64, 32, 24, 8, 0, false, OV_RENDERER_OPENGL);
+            engine->createRenderWindow(&surface, 64, 64, 32, 24, 8, 0, false, OV_RENDERER_TYPE::OpenGL);
         ASSERT_NE(renderWindow, nullptr);
         renderContext = renderWindow->context();
         EXPECT_EQ(engine->getRenderWindowCount(), 1);

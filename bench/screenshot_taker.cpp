@@ -1,0 +1,3 @@
+#include "bench/screenshot_taker.h"
+
+void ScreenshotTaker::take() {}

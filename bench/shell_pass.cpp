@@ -1,0 +1,50 @@
+#include "bench/shell_pass.h"
+
+#include "bench/fur_scene.h"
+#include "bench/fur_shells.h"
+#include "engine/orvane.h"
+
+using namespace Orvane_nsp;
+
+void ShellPass::draw(const FurSceneObjects& objects, const FurConstants& constants, float elapsedMs)
+{
+    ovRenderer* renderer = ovRenderer::m_pInstance;
+    ovMaterial* material = objects.furMaterial;
+    ovGpuShader* shader = objects.furShader;
+    ovMeshData* mesh = objects.furMesh->getMeshData();
+
+    // Set: material state (binds the colour texture on unit 0), transform, arrays, shader.
+    material->applyRasterizerStateToRenderer(OV_RENDER_PASS_TYPE::Main);
+    material->applyMaterialColorsToRenderer(OV_RENDER_PASS_TYPE::Main);
+    material->applyTexturesToRenderer(OV_RENDER_PASS_TYPE::Main);
+    material->applyBlendingStateToRenderer(OV_RENDER_PASS_TYPE::Main);
+    objects.furMesh->applyModelTransform(OV_RENDER_PASS_TYPE::Main);
+    renderer->bindVertexData(mesh);
+    renderer->bindIndexData(mesh);
+    shader->bind();
+    shader->setUniform1f("elapsedTime", elapsedMs);
+
+    for (int32_t i = 0; i < constants.shellCount; ++i) {
+        const float layer = furShellLayer(i, constants.shellCount);
+        const float furLength = layer * constants.maxFurLength;
+        shader->setUniform1f("FurLength", furLength);
+        shader->setUniform1f("Layer", layer);
+        const int32_t k = furShellTexture(i, constants.shellCount, constants.furTextureCount);
+        renderer->setActiveTextureUnit(1);
+        // A layer the engine could not make has nothing to show: its shells are skipped.
+        ovTexture* texture =
+            k >= 0 && size_t(k) < objects.furTextures.size() ? objects.furTextures[size_t(k)] : nullptr;
+        if (!texture)
+            continue;
+        texture->bind(OV_RENDER_PASS_TYPE::Main);
+        renderer->drawMeshData(mesh);
+        if (probe_)
+            probe_->shellDrawn(i);
+    }
+
+    // Restore: no shader, no arrays, unit 0 active for the passes after.
+    shader->unbind();
+    renderer->unbindIndexData(mesh);
+    renderer->unbindVertexData(mesh);
+    renderer->setActiveTextureUnit(0);
+}

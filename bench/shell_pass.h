@@ -1,0 +1,33 @@
+#pragma once
+#include <cstdint>
+
+struct FurConstants;
+struct FurSceneObjects;
+
+// Sees each shell right after its draw call, with the GL state of that draw
+// still in place. Only tests attach one.
+class ShellPassProbe {
+public:
+    virtual ~ShellPassProbe() = default;
+    virtual void shellDrawn(int32_t shell) = 0;
+};
+
+// The load of the benchmark: the fur mesh made current once and drawn once per
+// shell, pushed further out each time and textured with a sparser layer.
+// Between two draws only the "FurLength" and "Layer" uniforms and the layer
+// texture on unit 1 change.
+//
+// GL state: the fur material's rasterizer, colour, texture (unit 0) and
+// blending state, the mesh's model transform and arrays and the fur shader
+// are set on entry; on exit the shader and the arrays are unbound and unit 0
+// is active again. The material state stays for the passes after it, which
+// set their own.
+class ShellPass {
+public:
+    explicit ShellPass(ShellPassProbe* probe = nullptr) : probe_(probe) {}
+    // `elapsedMs`: the run time the shader receives, in milliseconds.
+    void draw(const FurSceneObjects& objects, const FurConstants& constants, float elapsedMs);
+
+private:
+    ShellPassProbe* probe_;
+};

@@ -1,0 +1,3 @@
+#include "thermal/temperature_graph.h"
+
+void TemperatureGraph::draw() {}

@@ -1,0 +1,5 @@
+#include "thermal/temperature_source.h"
+
+void TemperatureSource::load() {}
+
+float TemperatureSource::read() { return 0.0f; }
