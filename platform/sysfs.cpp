@@ -49,6 +49,8 @@ std::string sysfsPath(std::string_view below)
     while (!below.empty() && below.front() == '/')
         below.remove_prefix(1);
     std::string path = sysfsRoot();
+    if (below.empty())
+        return path;
     if (path != "/")
         path += '/';
     path += below;
