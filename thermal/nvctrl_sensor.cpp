@@ -1,5 +1,8 @@
 #include "thermal/nvctrl_sensor.h"
 
+// Qt before Xlib, whose macros (Bool, Status) break Qt's headers.
+#include <QGuiApplication>
+
 #include <X11/Xlib.h>
 #include <NVCtrl/NVCtrl.h>
 #include <NVCtrl/NVCtrlLib.h>
@@ -7,6 +10,22 @@
 #include <cstdlib>
 
 namespace thermal {
+
+namespace {
+
+// The program's windows are on an X server. Under another windowing system a
+// connection to $DISPLAY could reach a compatibility X server (or start one on
+// demand) that never has the NVIDIA extension. Without a toolkit application
+// (tools, tests) $DISPLAY alone decides.
+bool displayIsX()
+{
+    if (QGuiApplication::instance() && QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    const char* name = std::getenv("DISPLAY");
+    return name && *name;
+}
+
+} // namespace
 
 struct NvctrlSensor::Connection {
     Display* display = nullptr;
@@ -20,13 +39,10 @@ struct NvctrlSensor::Connection {
 
 std::unique_ptr<NvctrlSensor> NvctrlSensor::open()
 {
-    // Without a display name Xlib would still try a default one; a program
-    // without X (Wayland alone, no display at all) has no such source.
-    const char* name = std::getenv("DISPLAY");
-    if (!name || !*name)
+    if (!displayIsX())
         return nullptr;
     auto connection = std::make_unique<Connection>();
-    connection->display = XOpenDisplay(name);
+    connection->display = XOpenDisplay(std::getenv("DISPLAY"));
     if (!connection->display)
         return nullptr;
     int eventBase = 0, errorBase = 0;

@@ -11,8 +11,9 @@ namespace thermal {
 // connection and can be read from any one thread at a time.
 class NvctrlSensor final : public GpuSensor {
 public:
-    // None when there is no X display to connect to or the server has no
-    // NV-CONTROL extension (any X server without the NVIDIA driver).
+    // None when the program's display is not X, there is no X display to
+    // connect to, or the server has no NV-CONTROL extension (any X server
+    // without the NVIDIA driver).
     static std::unique_ptr<NvctrlSensor> open();
     ~NvctrlSensor() override;
     NvctrlSensor(const NvctrlSensor&) = delete;
