@@ -18,7 +18,7 @@ private:
     std::string file_;
 };
 
-// "45500\n" → 45.5; none-numbers → 0.
+// "45500\n" → 45.5; anything but a whole number → 0.
 float celsiusOfMillidegrees(const std::string& text);
 
 } // namespace thermal

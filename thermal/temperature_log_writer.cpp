@@ -81,8 +81,8 @@ bool TemperatureLogWriter::open(const std::string& path, std::string_view cardNa
     State unopened = State::Unopened;
     if (!state_.compare_exchange_strong(unopened, State::Writing))
         return false;
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd_ < 0) {
+    fd_.store(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (fd_.load() < 0) {
         state_.store(State::Failed);
         return false;
     }
@@ -102,14 +102,17 @@ void TemperatureLogWriter::writeLine(std::string_view line)
 {
     const bool written = writeAll(line);
     State writing = State::Writing;
-    // Fails only when closeNow gave up waiting and finished the file itself.
-    state_.compare_exchange_strong(writing, written ? State::Ready : State::Failed);
+    if (state_.compare_exchange_strong(writing, written ? State::Ready : State::Failed))
+        return;
+    // closeNow() is waiting for this line: hand the file over, no line after it.
+    State closing = State::Closing;
+    state_.compare_exchange_strong(closing, written ? State::Drained : State::Failed);
 }
 
 bool TemperatureLogWriter::writeAll(std::string_view bytes)
 {
     while (!bytes.empty()) {
-        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        const ssize_t n = ::write(fd_.load(), bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -124,36 +127,51 @@ void TemperatureLogWriter::closeNow() noexcept
     constexpr int waitSteps = 100;
     constexpr timespec step{0, 1000000}; // 1 ms
     for (int i = 0;; ++i) {
-        State ready = State::Ready;
-        if (state_.compare_exchange_strong(ready, State::Finished)) {
-            writeAll(footer);
-            return;
-        }
-        if (ready != State::Writing)
-            return; // not open, already finished, or failed
-        if (i == waitSteps) {
+        State current = state_.load();
+        switch (current) {
+        case State::Ready:
+        case State::Drained:
+            if (state_.compare_exchange_strong(current, State::Finished)) {
+                writeAll(footer);
+                return;
+            }
+            break; // changed meanwhile: look again
+        case State::Unopened:
+            // Not opened yet: it never will be, so that no file is left
+            // without its closing line.
+            if (state_.compare_exchange_strong(current, State::Finished))
+                return;
+            break;
+        case State::Writing:
+            // No new line may start once this one is done.
+            state_.compare_exchange_strong(current, State::Closing);
+            break;
+        case State::Closing:
+            if (i < waitSteps) {
+                nanosleep(&step, nullptr);
+                break;
+            }
             // A writer that does not finish its line in time (or the very
             // thread this runs on, interrupted by a signal): the file gets its
             // closing line all the same.
-            State writing = State::Writing;
-            if (state_.compare_exchange_strong(writing, State::Finished))
+            if (state_.compare_exchange_strong(current, State::Finished)) {
                 writeAll(footer);
+                return;
+            }
+            break;
+        case State::Finished:
+        case State::Failed:
             return;
         }
-        nanosleep(&step, nullptr);
     }
 }
 
 void TemperatureLogWriter::close()
 {
     closeNow();
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-    // A writer that was never opened stays closed for good.
-    State unopened = State::Unopened;
-    state_.compare_exchange_strong(unopened, State::Finished);
+    const int fd = fd_.exchange(-1);
+    if (fd >= 0)
+        ::close(fd);
 }
 
 } // namespace thermal

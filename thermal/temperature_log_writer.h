@@ -42,8 +42,9 @@ public:
     // atomics, write(2) and nanosleep(2), so it is async-signal-safe, and may
     // be called from any thread while another one writes samples: it waits up
     // to 100 ms for a sample line being written to be complete, so that the
-    // closing line comes last. The descriptor stays open until close(), the
-    // destructor or the end of the process.
+    // closing line comes last. A writer not opened yet will not open a file
+    // afterwards. The descriptor stays open until close(), the destructor or
+    // the end of the process.
     void closeNow() noexcept;
 
     // The header has been written and the closing line not yet.
@@ -54,16 +55,18 @@ private:
         Unopened, // open() not called yet
         Ready,    // header written, samples welcome
         Writing,  // a line is being written
-        Finished, // closing line written (or the writer gave up on it)
+        Closing,  // a line is being written and closeNow() waits for it
+        Drained,  // that line is done; only the closing line may follow
+        Finished, // closing line written
         Failed,   // the file could not be created or written
     };
 
     bool writeAll(std::string_view bytes);
-    // Writes `line` while holding the Writing state; Ready again afterwards,
-    // Failed when the write failed, Finished when closeNow gave up waiting.
+    // Writes `line` while holding the Writing state; Ready again afterwards
+    // (Drained when closeNow() waits), Failed when the write failed.
     void writeLine(std::string_view line);
 
-    int fd_ = -1;
+    std::atomic<int> fd_{-1};
     std::atomic<State> state_{State::Unopened};
     static_assert(std::atomic<State>::is_always_lock_free, "closeNow needs lock-free atomics");
 };

@@ -289,3 +289,14 @@ TEST_F(TemperatureLogWriterTest, FileThatCannotBeCreatedIsLeftAlone)
     EXPECT_FALSE(used.open(dir + "/second.xml", "Second"));
     EXPECT_FALSE(std::filesystem::exists(dir + "/second.xml"));
 }
+
+// A way out taken before the first sample: no file is begun afterwards, so
+// none is left without its closing line.
+TEST_F(TemperatureLogWriterTest, NothingOpensAfterTheWayOut)
+{
+    TemperatureLogWriter log;
+    log.closeNow();
+    EXPECT_FALSE(log.open(path, "Card"));
+    log.writeSample(50.0f, 0.0f);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
