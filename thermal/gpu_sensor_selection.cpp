@@ -8,7 +8,9 @@
 #include "thermal/nvml_sensor.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
+#include <vector>
 
 namespace thermal {
 

@@ -124,6 +124,11 @@ bool TemperatureLogWriter::writeAll(std::string_view bytes)
 
 void TemperatureLogWriter::closeNow() noexcept
 {
+    // A signal handler must leave errno as the interrupted code had it.
+    struct ErrnoKeeper {
+        int saved = errno;
+        ~ErrnoKeeper() { errno = saved; }
+    } keepErrno;
     constexpr int waitSteps = 100;
     constexpr timespec step{0, 1000000}; // 1 ms
     for (int i = 0;; ++i) {
