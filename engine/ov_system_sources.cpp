@@ -1,5 +1,7 @@
 #include "engine/ov_system_sources.h"
 
+#include "platform/sysfs.h"
+
 #include <dirent.h>
 #include <dlfcn.h>
 #include <sys/sysinfo.h>
@@ -29,9 +31,14 @@ struct LibraryCloser {
 
 } // namespace
 
+std::string ovLinuxSystemSources::locate(const std::string& path) const
+{
+    return root_.empty() ? platform::systemPath(path) : root_ + path;
+}
+
 std::optional<std::string> ovLinuxSystemSources::readText(const std::string& path)
 {
-    std::unique_ptr<FILE, FileCloser> file(std::fopen((root_ + path).c_str(), "rb"));
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(locate(path).c_str(), "rb"));
     if (!file)
         return std::nullopt;
     std::string text;
@@ -49,7 +56,7 @@ std::optional<std::string> ovLinuxSystemSources::readText(const std::string& pat
 std::vector<std::string> ovLinuxSystemSources::listDirectory(const std::string& path)
 {
     std::vector<std::string> names;
-    std::unique_ptr<DIR, DirCloser> dir(opendir((root_ + path).c_str()));
+    std::unique_ptr<DIR, DirCloser> dir(opendir(locate(path).c_str()));
     if (!dir)
         return names;
     while (dirent* entry = readdir(dir.get())) {
@@ -63,7 +70,7 @@ std::vector<std::string> ovLinuxSystemSources::listDirectory(const std::string& 
 std::string ovLinuxSystemSources::linkTarget(const std::string& path)
 {
     char target[4096];
-    ssize_t length = readlink((root_ + path).c_str(), target, sizeof target - 1);
+    ssize_t length = readlink(locate(path).c_str(), target, sizeof target - 1);
     return length > 0 ? std::string(target, size_t(length)) : std::string();
 }
 

@@ -32,9 +32,11 @@ public:
     virtual std::string kernelName() = 0;
 };
 
-// The running Linux system. Paths are read below `root` ("" = the real root),
-// which lets tests lay out a machine in a directory; the memory count, NVML and
-// the kernel name always come from the running system.
+// The running Linux system. Paths are read below `root` when one is given,
+// which lets tests lay out a whole machine in a directory; without one, sysfs
+// paths start at the program's sysfs root (platform/sysfs.h) and the rest at
+// "/". The memory count, NVML and the kernel name always come from the running
+// system.
 class ovLinuxSystemSources : public ovSystemSources {
 public:
     explicit ovLinuxSystemSources(std::string root = {}) : root_(std::move(root)) {}
@@ -46,6 +48,8 @@ public:
     std::string kernelName() override;
 
 private:
+    std::string locate(const std::string& path) const;
+
     std::string root_;
 };
 

@@ -10,6 +10,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
   # OpenGL through glvnd and Mesa (llvmpipe when there is no GPU), X11 and XRandR
   libgl-dev libglx-dev libegl-dev libgl1-mesa-dri libglx-mesa0 libx11-dev libxrandr-dev
+  # the NVIDIA control-panel temperature (NV-CONTROL X extension client)
+  libxnvctrl-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # a virtual X display for machines without one, and tools the GUI tests drive it with

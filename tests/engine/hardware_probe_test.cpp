@@ -241,3 +241,35 @@ TEST(HardwareProbeOfThisMachine, AnswersWhatTheSystemSays)
     EXPECT_GT(a.cpuSpeedMHz, 0);
     EXPECT_FALSE(a.osName.empty());
 }
+
+// Without a root of its own the running system's sources read sysfs where
+// TUFTRUN_SYSFS_ROOT says, and everything else where it is.
+TEST(HardwareProbeOfThisMachine, ReadsSysfsBelowTheConfiguredRoot)
+{
+    const std::string root = testsupport::makeTempDir("sysfs");
+    auto write = [&](const std::string& below, const std::string& text) {
+        fs::create_directories(fs::path(root + below).parent_path());
+        std::ofstream(root + below, std::ios::binary) << text;
+    };
+    write("/class/drm/card0/device/vendor", "0x1002\n");
+    write("/class/drm/card0/device/device", "0x73bf\n");
+    write("/class/drm/card0/device/boot_vga", "1\n");
+    fs::create_directories(root + "/bus/pci/drivers/amdgpu");
+    fs::create_symlink(root + "/bus/pci/drivers/amdgpu", root + "/class/drm/card0/device/driver");
+    write("/devices/system/cpu/cpu0/cpufreq/base_frequency", "1234000\n");
+    setenv("TUFTRUN_SYSFS_ROOT", root.c_str(), 1);
+
+    ovLinuxSystemSources system;
+    ovHardwareAnswers a = glAnswers();
+    probeSystem(a, system);
+    unsetenv("TUFTRUN_SYSFS_ROOT");
+    fs::remove_all(root);
+
+    EXPECT_EQ(a.vendorId, 0x1002);
+    EXPECT_EQ(a.deviceId, 0x73bf);
+    EXPECT_EQ(a.driverModule, "amdgpu");
+    EXPECT_EQ(a.amdGpuCount, 1);
+    EXPECT_EQ(a.cpuSpeedMHz, 1234);
+    // /proc and /etc are still the running system's.
+    EXPECT_FALSE(a.osName.empty());
+}

@@ -1,0 +1,31 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Every read of the kernel's sysfs starts at one root: $TUFTRUN_SYSFS_ROOT when
+// it is set and not empty, else "/sys". A test, or a user chasing a sensor
+// problem, lays out a copy of the files the program reads in a directory and
+// points the variable at it. The variable is read on every call, so a test can
+// change it between cases.
+std::string sysfsRoot();
+
+// A path below sysfs ("class/drm/card0/device/vendor"; a leading "/" is
+// allowed) joined to the root.
+std::string sysfsPath(std::string_view below);
+
+// An absolute path of the running system with "/sys" replaced by the sysfs
+// root: "/sys/class/drm" moves, "/proc/cpuinfo" or "/system" stay as they are.
+std::string systemPath(std::string_view absolute);
+
+// A small text file read whole, at most `limit` bytes; none when it cannot be
+// opened or read, or is longer than that.
+std::optional<std::string> readSmallFile(const std::string& path, size_t limit = 4096);
+
+// The entries of a directory without "." and ".."; empty when unreadable.
+std::vector<std::string> listDirectory(const std::string& path);
+
+} // namespace platform

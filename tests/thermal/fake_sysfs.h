@@ -1,0 +1,60 @@
+#pragma once
+#include "tests/support/child_process.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace thermaltest {
+
+// A sysfs tree laid out in a temporary directory, which the program reads
+// through TUFTRUN_SYSFS_ROOT for as long as the object lives.
+class FakeSysfs {
+public:
+    FakeSysfs() : root_(testsupport::makeTempDir("sysfs")) { setenv("TUFTRUN_SYSFS_ROOT", root_.c_str(), 1); }
+    ~FakeSysfs()
+    {
+        unsetenv("TUFTRUN_SYSFS_ROOT");
+        std::filesystem::remove_all(root_);
+    }
+    FakeSysfs(const FakeSysfs&) = delete;
+    FakeSysfs& operator=(const FakeSysfs&) = delete;
+
+    const std::string& root() const { return root_; }
+
+    void write(const std::string& below, const std::string& text)
+    {
+        const std::filesystem::path path = root_ + "/" + below;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+
+    // class/drm/cardN with its PCI device, and a connector beside it, which is
+    // no card.
+    void card(int number, const char* vendor, const char* device, bool bootDisplay)
+    {
+        const std::string card = "class/drm/card" + std::to_string(number);
+        write(card + "/device/vendor", std::string(vendor) + "\n");
+        write(card + "/device/device", std::string(device) + "\n");
+        write(card + "/device/boot_vga", bootDisplay ? "1\n" : "0\n");
+        write(card + "-DP-1/status", "connected\n");
+    }
+
+    std::string temperatureFile(int card, int hwmon) const
+    {
+        return root_ + "/class/drm/card" + std::to_string(card) + "/device/hwmon/hwmon" + std::to_string(hwmon) +
+               "/temp1_input";
+    }
+
+    // The card's hwmon directory hwmonM with a temperature file.
+    void temperature(int card, int hwmon, const std::string& text)
+    {
+        write(temperatureFile(card, hwmon).substr(root_.size() + 1), text);
+    }
+
+private:
+    std::string root_;
+};
+
+} // namespace thermaltest
