@@ -2,7 +2,6 @@
 
 #include "platform/sysfs.h"
 
-#include <dirent.h>
 #include <dlfcn.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
@@ -21,9 +20,6 @@ constexpr size_t maxTextSize = 8u << 20;
 
 struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
-};
-struct DirCloser {
-    void operator()(DIR* dir) const { closedir(dir); }
 };
 struct LibraryCloser {
     void operator()(void* library) const { dlclose(library); }
@@ -55,16 +51,7 @@ std::optional<std::string> ovLinuxSystemSources::readText(const std::string& pat
 
 std::vector<std::string> ovLinuxSystemSources::listDirectory(const std::string& path)
 {
-    std::vector<std::string> names;
-    std::unique_ptr<DIR, DirCloser> dir(opendir(locate(path).c_str()));
-    if (!dir)
-        return names;
-    while (dirent* entry = readdir(dir.get())) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(std::move(name));
-    }
-    return names;
+    return platform::listDirectory(locate(path));
 }
 
 std::string ovLinuxSystemSources::linkTarget(const std::string& path)

@@ -1,8 +1,8 @@
 #pragma once
+#include "tests/support/display_server_process.h"
 #include "tests/support/xvfb_server.h"
 
-#include <sys/types.h>
-
+#include <memory>
 #include <string>
 
 namespace testsupport {
@@ -14,18 +14,14 @@ namespace testsupport {
 class XephyrServer {
 public:
     XephyrServer(int width, int height);
-    ~XephyrServer();
-    XephyrServer(const XephyrServer&) = delete;
-    XephyrServer& operator=(const XephyrServer&) = delete;
 
     // False also where Xephyr is not installed.
-    bool running() const { return pid_ > 0 && !display_.empty(); }
-    const std::string& display() const { return display_; }
+    bool running() const { return process_ && process_->running(); }
+    const std::string& display() const;
 
 private:
     XvfbServer host_{1600, 1200};
-    pid_t pid_ = -1;
-    std::string display_;
+    std::unique_ptr<DisplayServerProcess> process_;
 };
 
 } // namespace testsupport
