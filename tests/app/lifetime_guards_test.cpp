@@ -2,19 +2,11 @@
 #include "app/engine_session.h"
 #include "engine/orvane.h"
 #include "platform/display_modes.h"
+#include "tests/support/fake_platform.h"
 
 #include <gtest/gtest.h>
 
-namespace {
-
-struct CountingDisplayModes : platform::DisplayModes {
-    int restores = 0;
-    std::optional<platform::DisplayMode> current() override { return platform::DisplayMode{640, 480}; }
-    bool switchTo(int, int) override { return true; }
-    void restore() override { ++restores; }
-};
-
-} // namespace
+using testsupport::FakeDisplayModes;
 
 // The mode is restored exactly once when a run changed it, whichever way the
 // program leaves: an explicit restore before a message, or the end of scope.
@@ -38,7 +30,7 @@ TEST(DisplayModeGuard, RestoresOnceAndOnlyAChangedMode)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CountingDisplayModes modes;
+        FakeDisplayModes modes;
         bool changed = c.changedBeforeGuard;
         {
             DisplayModeGuard guard(modes, changed);

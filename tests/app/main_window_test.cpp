@@ -1,5 +1,6 @@
 #include "app/instances.h"
 #include "app/main_window.h"
+#include "tests/support/fake_platform.h"
 #include "platform/display_modes.h"
 
 #include <QAction>
@@ -27,23 +28,6 @@ constexpr const char* twoScreens = R"({
     {"name": "second", "x": 900, "y": 50, "width": 640, "height": 480, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}
   ]
 })";
-
-// A display that accepts any switch and afterwards reads as `after`.
-class SwitchingDisplay final : public platform::DisplayModes {
-public:
-    explicit SwitchingDisplay(platform::DisplayMode after) : after_(after) {}
-    std::optional<platform::DisplayMode> current() override { return after_; }
-    bool switchTo(int width, int height) override
-    {
-        asked = {width, height};
-        return true;
-    }
-    void restore() override {}
-    platform::DisplayMode asked;
-
-private:
-    platform::DisplayMode after_;
-};
 
 // The main window on Qt's offscreen platform with two screens; the run is a
 // contest Benchmarking run whose render loop is running, unless a test says
@@ -236,8 +220,9 @@ TEST_F(MainWindowTest, AFullScreenRunIsCentredOnTheDisplayAfterTheSwitch)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.display.width << "x" << c.display.height);
-        auto display = std::make_unique<SwitchingDisplay>(c.display);
-        SwitchingDisplay* displayView = display.get();
+        // Any switch is accepted; afterwards the desktop reads as the case says.
+        auto display = std::make_unique<testsupport::FakeDisplayModes>(c.display);
+        testsupport::FakeDisplayModes* displayView = display.get();
         platform::setDisplayModes(std::move(display));
         bool switched = false;
         auto window = createFullscreenWindow(switched);

@@ -1,4 +1,6 @@
 #include "bench/render_loop.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/fake_run_scene.h"
 #include "tests/support/scripted_clock.h"
 
 #include <gtest/gtest.h>
@@ -9,81 +11,21 @@
 
 namespace {
 
-struct FakeScene : RunScene {
-    int buildResult = 0;
-    std::vector<float> steps;
-    int releases = 0;
-    int contextReleases = 0;
-    float temperature = 0.0f;
-    std::function<void(size_t frame)> onFrame;
-
-    int buildScene(void*, int, int) override { return buildResult; }
-    void renderFrame(float step) override
-    {
-        steps.push_back(step);
-        if (onFrame)
-            onFrame(steps.size());
-    }
-    void releaseScene() override { ++releases; }
-    float sampleTemperature() override { return temperature; }
-    void resetRunClock() override {}
-    void releaseRenderContext() override { ++contextReleases; }
-};
-
-struct FakeWindow : MainWindowLink {
-    std::vector<std::string> titles;
-    int closes = 0;
-    int restores = 0;
-    void* renderSurface() override { return nullptr; }
-    void setTitle(const std::string& title) override { titles.push_back(title); }
-    void postClose() override { ++closes; }
-    void repaint() override {}
-    void restoreDisplayMode() override { ++restores; }
-};
-
-struct FakeDisplays : platform::DisplayModes {
-    platform::DisplayMode mode{320, 240};
-    int reads = 0;
-    std::optional<platform::DisplayMode> current() override
-    {
-        ++reads;
-        return mode;
-    }
-    bool switchTo(int, int) override { return false; }
-    void restore() override {}
-};
-
-struct FakeScheduler : platform::Scheduler {
-    uint32_t threadMask = 0;
-    int threadPriority = 99;
-    unsigned processorCount() override { return 2; }
-    uint32_t processAffinityMask() override { return 1; }
-    bool setProcessAffinityMask(uint32_t) override { return true; }
-    bool setCurrentThreadAffinityMask(uint32_t mask) override
-    {
-        threadMask = mask;
-        return true;
-    }
-    uint32_t currentThreadAffinityMask() override { return threadMask; }
-    bool setProcessPriorityClass(unsigned) override { return true; }
-    bool setCurrentThreadPriority(int priority) override
-    {
-        threadPriority = priority;
-        return true;
-    }
-    void yield() override {}
-};
+using testsupport::FakeDisplayModes;
+using testsupport::FakeRunScene;
+using testsupport::FakeScheduler;
+using testsupport::FakeWindowLink;
 
 // Drives the loop turn by turn: each turn's frame time comes from a script.
 struct LoopFixture : testing::Test {
     RunSettings settings;
     RunStats stats;
     AbortReason abort;
-    FakeScene scene;
-    FakeWindow window;
+    FakeRunScene scene;
+    FakeWindowLink window;
     testsupport::ScriptedClock clock;
     PrecisionTimer timer{clock};
-    FakeDisplays displays;
+    FakeDisplayModes displays{platform::DisplayMode{320, 240}};
     FakeScheduler scheduler;
     std::unique_ptr<RenderLoop> loop;
 
@@ -297,7 +239,7 @@ TEST_F(LoopFixture, DesktopWatchRunsAtThe31stTurnThenEvery60InFullScreenContestR
         turn(1);
     EXPECT_EQ(displays.reads, 1);
     EXPECT_EQ(abort.invalid_desktop_size.load(), 0);
-    displays.mode = {640, 480};
+    displays.mode = platform::DisplayMode{640, 480};
     turn(1);
     EXPECT_EQ(displays.reads, 2);
     EXPECT_EQ(abort.invalid_desktop_size.load(), 1);

@@ -3,6 +3,7 @@
 #include "platform/scheduler.h"
 #include "scores/score_report.h"
 #include "scores/timer_sanity_check.h"
+#include "tests/support/fake_platform.h"
 #include "tests/support/score_test_server.h"
 
 #include <gtest/gtest.h>
@@ -216,44 +217,25 @@ TEST(TimerSanityCheck, PinsTheThreadToProcessorZeroForTheCheckOnly)
     EXPECT_EQ(scheduler.currentThreadAffinityMask(), timer.processAffinityMask());
 }
 
-namespace {
-// Records the thread masks asked for; refuses the ones it is told to.
-class RecordingScheduler final : public platform::Scheduler {
-public:
-    uint32_t processMask = 0x3;
-    uint32_t refused = 0;
-    std::vector<uint32_t> asked;
-    unsigned processorCount() override { return 4; }
-    uint32_t processAffinityMask() override { return processMask; }
-    bool setProcessAffinityMask(uint32_t) override { return false; }
-    bool setCurrentThreadAffinityMask(uint32_t mask) override
-    {
-        asked.push_back(mask);
-        return mask != refused;
-    }
-    uint32_t currentThreadAffinityMask() override { return 0; }
-    bool setProcessPriorityClass(unsigned) override { return false; }
-    bool setCurrentThreadPriority(int) override { return false; }
-    void yield() override {}
-};
-} // namespace
-
 TEST(TimerSanityCheck, ARefusedRestoreFallsBackToTheProcessMask)
 {
     // The timer took 0xF at its start; the process has since been placed on
     // processors 0 and 1, so 0xF is refused. The thread must not stay pinned.
     CheckRig rig;
-    RecordingScheduler scheduler;
-    scheduler.refused = 0xF;
+    testsupport::FakeScheduler scheduler;
+    scheduler.processors = 4;
+    scheduler.processMask = 0x3;
+    scheduler.acceptProcessSettings = false;
+    scheduler.refusedThreadMask = 0xF;
     TimerCheckSetup setup = rig.setup(loopback(testsupport::refusedPort()));
     setup.scheduler = &scheduler;
     EXPECT_EQ(runTimerSanityCheck(setup, 0xF), timerCheckNoConnection);
-    EXPECT_EQ(scheduler.asked, (std::vector<uint32_t>{1, 0xF, 0x3}));
+    EXPECT_EQ(scheduler.askedThreadMasks, (std::vector<uint32_t>{1, 0xF, 0x3}));
 
-    scheduler.asked.clear();
-    scheduler.refused = 0;
+    scheduler.askedThreadMasks.clear();
+    scheduler.refusedThreadMask.reset();
     EXPECT_EQ(runTimerSanityCheck(setup, 0x3), timerCheckNoConnection);
-    EXPECT_EQ(scheduler.asked, (std::vector<uint32_t>{1, 0x3}));
+    EXPECT_EQ(scheduler.askedThreadMasks, (std::vector<uint32_t>{1, 0x3}));
 }
 
 // The one check in the suite that takes its real five seconds: the program's

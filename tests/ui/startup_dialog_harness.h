@@ -1,5 +1,6 @@
 #pragma once
 #include "records/messages.h"
+#include "tests/support/message_recorder.h"
 #include "app/startup_dialog_wiring.h"
 #include "ui/startup_dialog.h"
 
@@ -36,23 +37,6 @@ inline std::unique_ptr<QApplication> makeApplication()
     return std::make_unique<QApplication>(argc, argv);
 }
 
-struct RecordedMessage {
-    platform::MessageKind kind;
-    std::string text;
-};
-
-class MessageRecorder final : public platform::MessagePresenter {
-public:
-    explicit MessageRecorder(std::vector<RecordedMessage>& sink) : sink_(sink) {}
-    void present(platform::MessageKind kind, const std::string&, const std::string& text) override
-    {
-        sink_.push_back({kind, text});
-    }
-
-private:
-    std::vector<RecordedMessage>& sink_;
-};
-
 class FakeMsaa final : public MsaaCapabilities {
 public:
     explicit FakeMsaa(std::vector<int> samples) : samples_(std::move(samples)) {}
@@ -75,9 +59,7 @@ protected:
         settings.parseCommandLine("");
         settings.applyCommandLine();
         ensureLanguageTable(languages);
-        setMessagePresenter(std::make_unique<MessageRecorder>(messages));
     }
-    ~StartupDialogTest() override { setMessagePresenter(platform::createDesktopPresenter(true)); }
 
     StartupDialogServices services()
     {
@@ -149,7 +131,9 @@ protected:
     RunSettings settings;
     RunStats stats;
     LanguageState languages;
-    std::vector<RecordedMessage> messages;
+    // Every message box the dialog shows, in order.
+    testsupport::MessageRecorder recorder;
+    const std::vector<testsupport::MessageRecorder::Box>& messages = recorder.boxes();
     std::optional<platform::DisplayMode> desktop = platform::DisplayMode{2560, 1600};
     std::vector<std::string> opened;
     int timerRestarts = 0;

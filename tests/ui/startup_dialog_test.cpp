@@ -378,7 +378,7 @@ TEST_F(StartupDialogTest, NegativeOrTooTallCustomSizeIsRefused)
         click(IdCustomSizeEnabled);
         type(IdWidthField, QString::fromUtf8(c.width));
         type(IdHeightField, QString::fromUtf8(c.height));
-        messages.clear();
+        recorder.clear();
         click(IdGo);
         EXPECT_FALSE(ended()) << c.width << "x" << c.height;
         EXPECT_EQ(messages.size(), 1u);
@@ -514,7 +514,7 @@ TEST_F(StartupDialogTest, HiddenTimerButtonRestartsTheTimerAndReportsTheCheck)
     for (const Case& c : cases) {
         timerResult = c.result;
         timerRestarts = timerChecks = 0;
-        messages.clear();
+        recorder.clear();
         open();
         button(IdCheckTimerSanity)->click();
         EXPECT_EQ(timerRestarts, 1);
@@ -526,7 +526,7 @@ TEST_F(StartupDialogTest, HiddenTimerButtonRestartsTheTimerAndReportsTheCheck)
     }
 
     timerResult.reset();
-    messages.clear();
+    recorder.clear();
     open();
     button(IdCheckTimerSanity)->click();
     ASSERT_EQ(messages.size(), 1u);
