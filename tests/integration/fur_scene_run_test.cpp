@@ -214,13 +214,16 @@ protected:
 TEST_F(FurSceneRun, BenchmarkFrameShowsFurOverlayAndGrowingProgressBar)
 {
     REQUIRE_TEST_HOOKS();
-    // A frame adds at most 2000 ms to the run, so 8000 ms always give frame 5.
+    // A frame adds at most 2000 ms to the run, so 8000 ms are reached in the
+    // fifth loop turn at the earliest, and frame 4 is always presented whole.
+    // Frame 5 may not be: on a loaded machine it can outlast the stop wait,
+    // and the program then leaves without finishing it.
     const ChildResult run = runProgram(xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/max_time=8000"},
-                                       dir, {{"OV_TEST_GRAB", "2:" + dir + "/f2.png,5:" + dir + "/f5.png"}});
+                                       dir, {{"OV_TEST_GRAB", "2:" + dir + "/f2.png,4:" + dir + "/f4.png"}});
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_NE(readFile(dir + "/Tuftrun-Scores.txt").find("[Resolution=320x240]"), std::string::npos);
-    const QImage frame = load("f5.png");
+    const QImage frame = load("f4.png");
     ASSERT_EQ(frame.width(), W);
     ASSERT_EQ(frame.height(), H);
 
