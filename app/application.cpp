@@ -163,7 +163,8 @@ std::optional<int> runEngineSession()
         // uses, once the display is back and the report and score log are
         // written.
         Orvane_nsp::ovTraceMgr::getInstance()->logTrace(
-            Orvane_nsp::OV_TRACE_LEVEL::Info, "the rendering thread did not stop within %d ms; leaving without releasing it",
+            Orvane_nsp::OV_TRACE_LEVEL::Info,
+            "the rendering thread did not stop within %d ms; leaving without releasing it",
             int(renderingThreadWait.count()));
         engine.abandon();
         // No destructor runs on this way out: the temperature log gets its
