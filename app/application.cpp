@@ -162,7 +162,14 @@ std::optional<int> runEngineSession()
         // renderer at a large size): leave without releasing anything it
         // uses, once the display is back and the report and score log are
         // written.
+        Orvane_nsp::ovTraceMgr::getInstance()->logTrace(
+            Orvane_nsp::OV_TRACE_LEVEL::Info,
+            "the rendering thread did not stop within %d ms; leaving without releasing it",
+            int(renderingThreadWait.count()));
         engine.abandon();
+        // No destructor runs on this way out: the temperature log gets its
+        // closing line here (after the sample line being written, if any).
+        furBenchmark.closeTemperatureLogNow();
         displayMode.restore();
         clearLanguageTable();
         const int status = reportRun();

@@ -1,6 +1,7 @@
 #include "bench/fur_benchmark.h"
 
 #include "engine/orvane.h"
+#include "thermal/graph_canvas.h"
 
 using namespace Orvane_nsp;
 
@@ -16,7 +17,7 @@ int FurBenchmark::buildScene(void* window, int width, int height)
     frame_ = FrameState{};
     frame_.buildStart = std::chrono::steady_clock::now();
     const int result = scene_.build(window, width, height,
-                                    {postProcessing_, thermal_.source, thermal_.currentTemperature});
+                                    {postProcessing_, thermal_.source, thermal_.state.current});
     if (result == 0)
         ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Info, "buildScene: %.1f ms", msSince(frame_.buildStart));
     return result;
@@ -43,20 +44,30 @@ void FurBenchmark::renderFrame(float stepSeconds)
         overlay_.drawProgressBar(o, in_.settings, scene_.width(), stepSeconds);
     overlay_.drawLogo(o, stepSeconds);
     if (!benchmarking)
-        thermal_.graph.draw();
-    ovHardwareCaps* caps = ovRenderer::m_pInstance->getHardwareCaps();
-    const OverlayInputs texts{in_.settings, in_.stats, in_.summary.msaa_samples,
-                              caps ? caps->getHardwareModelStr() : "", scene_.width()};
+        drawTemperatureGraph();
+    const char* cardName = graphicsCardName();
+    const OverlayInputs texts{in_.settings, in_.stats, in_.summary.msaa_samples, cardName, scene_.width()};
     overlay_.drawTexts(scene_.font(), texts, [&] {
-        thermal_.elapsedSeconds += stepSeconds;
+        thermal_.state.elapsedSeconds += stepSeconds;
         if (!benchmarking)
-            thermal_.log.track(thermal_.source, thermal_.elapsedSeconds, thermal_.lastSampleSeconds,
-                               thermal_.currentTemperature);
+            thermal_.log.track(thermal_.source, thermal_.state, in_.settings.log_temperature, cardName);
     });
     o.scene->endFrame(OV_FRAME_TYPE::Window);
     present();
     if (screenshots_.takeRequest())
         screenshots_.take();
+}
+
+void FurBenchmark::drawTemperatureGraph()
+{
+    EngineGraphCanvas canvas(scene_.font());
+    thermal_.graph.draw(canvas, thermal_.log.history(), scene_.width(), scene_.height());
+}
+
+const char* FurBenchmark::graphicsCardName() const
+{
+    ovHardwareCaps* caps = ovRenderer::m_pInstance->getHardwareCaps();
+    return caps ? caps->getHardwareModelStr() : "";
 }
 
 void FurBenchmark::beginFrame(float stepSeconds)
@@ -103,12 +114,15 @@ void FurBenchmark::releaseScene()
     scene_.release();
 }
 
-float FurBenchmark::sampleTemperature() { return thermal_.log.sample(thermal_.source, thermal_.currentTemperature); }
+float FurBenchmark::sampleTemperature()
+{
+    return thermal_.log.sample(thermal_.source, thermal_.state, graphicsCardName());
+}
 
 void FurBenchmark::resetRunClock()
 {
-    thermal_.lastSampleSeconds = 0.0f;
-    thermal_.elapsedSeconds = 0.0f;
+    thermal_.state.lastSampleSeconds = 0.0f;
+    thermal_.state.elapsedSeconds = 0.0f;
 }
 
 void FurBenchmark::releaseRenderContext() { Orvane::getInstance()->releaseCurrentRenderWindow(); }

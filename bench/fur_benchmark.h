@@ -13,6 +13,7 @@
 #include "thermal/temperature_source.h"
 
 #include <chrono>
+#include <vector>
 
 // The fur benchmark as the rendering thread sees it: builds the scene, draws
 // one frame as a list of passes, releases the scene. Every operation runs on
@@ -33,13 +34,18 @@ public:
 
     // F9 in a Stability Test (main thread).
     void requestScreenshot() { screenshots_.request(); }
+    // Ends the temperature log with its closing line on the way out that runs
+    // no destructors (the rendering thread outlived the stop wait); safe from
+    // any thread and from a signal handler.
+    void closeTemperatureLogNow() noexcept { thermal_.log.closeNow(); }
 
     // What the scene holds, for the program's shutdown and for tests.
     bool sceneBuilt() const { return scene_.built(); }
     const FurSceneObjects& objects() const { return scene_.objects(); }
     const FurConstants& constants() const { return scene_.constants(); }
     bool firstFrame() const { return frame_.first; }
-    float elapsedSeconds() const { return thermal_.elapsedSeconds; }
+    float elapsedSeconds() const { return thermal_.state.elapsedSeconds; }
+    const std::vector<float>& temperatureHistory() const { return thermal_.log.history(); }
     // The render window for the engine shutdown, once the thread has ended.
     Orvane_nsp::ovRenderWindow* takeRenderWindow() { return scene_.takeRenderWindow(); }
 
@@ -47,6 +53,9 @@ private:
     // Scene update, clear, and the camera (complete on the first frame).
     void beginFrame(float stepSeconds);
     void present();
+    void drawTemperatureGraph();
+    // The card's name for the temperature log.
+    const char* graphicsCardName() const;
 
     struct Inputs {
         const RunSettings& settings;
@@ -67,9 +76,7 @@ private:
         TemperatureSource source;
         TemperatureLog log;
         TemperatureGraph graph;
-        float currentTemperature = 0.0f; // degrees Celsius, 0 = no reading
-        float lastSampleSeconds = 0.0f;
-        float elapsedSeconds = 0.0f;     // run time, grown by every frame's step
+        TemperatureState state;
     } thermal_;
 
     ShellPass shells_;

@@ -149,7 +149,7 @@ int FurScene::build(void* window, int sceneWidth, int sceneHeight, FurSceneServi
     }
 
     // A first reading above 0 switches on temperature tracking in a Stability Test.
-    services.temperatures.load();
+    services.temperatures.load(summary_.gpu_vendor_id, summary_.gpu_device_id);
     services.currentTemperature = services.temperatures.read();
 
     buildFurMaterial(furColor);

@@ -9,6 +9,9 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions_2_0>
 
+#include <chrono>
+#include <thread>
+
 namespace Orvane_nsp {
 
 Orvane* Orvane::getInstance()
@@ -122,6 +125,8 @@ void Orvane::displayCurrentRenderWindow()
     if (!current_)
         return;
     ++presentedFrames_;
+    if (presentedFrames_ >= 2 && ovTestHooks::fault("present", "stall"))
+        std::this_thread::sleep_for(std::chrono::seconds(30));
     const std::string grabPath = ovTestHooks::grabPathForFrame(presentedFrames_);
     if (!grabPath.empty()) {
         current_->resolve();

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/ov_camera.h"
+#include "engine/ov_curve.h"
 #include "engine/ov_engine_context.h"
 #include "engine/ov_enums.h"
 #include "engine/ov_font.h"

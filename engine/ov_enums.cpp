@@ -25,6 +25,7 @@ constexpr Entry table[] = {
     {ovEnumKind::RendererState, int(OV_RENDERER_STATE::Lighting), GL_LIGHTING, "lighting"},
     {ovEnumKind::RendererState, int(OV_RENDERER_STATE::Blending), GL_BLEND, "blending"},
     {ovEnumKind::RendererState, int(OV_RENDERER_STATE::Multisample), 0x809D /* GL_MULTISAMPLE */, "multisample"},
+    {ovEnumKind::RendererState, int(OV_RENDERER_STATE::LineStipple), GL_LINE_STIPPLE, "line stipple"},
 
     {ovEnumKind::FaceType, 0, GL_FRONT, "front"},
     {ovEnumKind::FaceType, 1, GL_BACK, "back"},

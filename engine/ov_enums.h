@@ -18,6 +18,7 @@ enum class OV_RENDERER_STATE : int {
     Lighting = 17,
     Blending = 21,
     Multisample = 40,
+    LineStipple = 42, // lines drawn with their stipple pattern (ovRenderer::drawLine)
 };
 
 enum class OV_FACE_TYPE : int { Front = 0, Back = 1, FrontAndBack = 2 };

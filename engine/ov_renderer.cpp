@@ -273,6 +273,88 @@ void ovRenderer::endOverlay()
     restoreSceneTransforms();
 }
 
+void ovRenderer::beginOverlay2D(int width, int height, float nearPlane, float farPlane)
+{
+    if (!gl_ || overlay2D_)
+        return;
+    overlay2D_ = true;
+    const float halfWidth = float(std::max(1, width)) * 0.5f;
+    const float halfHeight = float(std::max(1, height)) * 0.5f;
+    // Everything changed below is either in these attribute groups or saved
+    // by hand (program, active texture unit), so that the frame's later
+    // passes find the state as the scene left it.
+    gl_->glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT | GL_CURRENT_BIT | GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT |
+                       GL_LIGHTING_BIT);
+    gl_->glGetIntegerv(GL_CURRENT_PROGRAM, &savedProgram_);
+    gl_->glGetIntegerv(GL_ACTIVE_TEXTURE, &savedActiveTexture_);
+    gl_->glUseProgram(0);
+    for (GLenum unit : {GL_TEXTURE1, GL_TEXTURE0}) {
+        gl_->glActiveTexture(unit);
+        gl_->glDisable(GL_TEXTURE_2D);
+    }
+    gl_->glDisable(GL_DEPTH_TEST);
+    gl_->glDepthMask(GL_FALSE);
+    gl_->glDisable(GL_LIGHTING);
+    gl_->glDisable(GL_ALPHA_TEST);
+    gl_->glDisable(GL_CULL_FACE);
+    gl_->glDisable(GL_BLEND);
+    gl_->glDisable(GL_LINE_STIPPLE);
+    gl_->glShadeModel(GL_SMOOTH); // a line's colour runs from end to end
+    gl_->glLineWidth(lineWidth_);
+    const ovMatrix4 overlay =
+        ovMatrix4::ortho(-halfWidth, halfWidth, -halfHeight, halfHeight, nearPlane, farPlane);
+    gl_->glMatrixMode(GL_PROJECTION);
+    gl_->glLoadMatrixf(overlay.m);
+    gl_->glMatrixMode(GL_MODELVIEW);
+    gl_->glLoadIdentity();
+}
+
+void ovRenderer::endOverlay2D()
+{
+    if (!gl_ || !overlay2D_)
+        return;
+    overlay2D_ = false;
+    gl_->glPopAttrib();
+    gl_->glGetFloatv(GL_LINE_WIDTH, &lineWidth_); // the scene's width again
+    gl_->glActiveTexture(GLenum(savedActiveTexture_));
+    gl_->glUseProgram(GLuint(savedProgram_));
+    restoreSceneTransforms();
+}
+
+void ovRenderer::setLineWidth(float width)
+{
+    lineWidth_ = width;
+    if (gl_)
+        gl_->glLineWidth(width);
+}
+
+void ovRenderer::drawLineStrip(int count, const ovVector4* points, const ovVector4* color)
+{
+    if (!gl_ || !points || !color || count <= 0)
+        return;
+    gl_->glColor4f(color->x, color->y, color->z, color->w);
+    gl_->glBegin(GL_LINE_STRIP);
+    for (int i = 0; i < count; ++i)
+        gl_->glVertex4f(points[i].x, points[i].y, points[i].z, points[i].w);
+    gl_->glEnd();
+}
+
+void ovRenderer::drawLine(const ovVector4* p1, const ovVector4* color1, const ovVector4* p2,
+                          const ovVector4* color2, float width, int stippleFactor, int stipplePattern)
+{
+    if (!gl_ || !p1 || !color1 || !p2 || !color2)
+        return;
+    gl_->glLineWidth(width);
+    gl_->glLineStipple(std::clamp(stippleFactor, 1, 256), GLushort(stipplePattern & 0xFFFF));
+    gl_->glBegin(GL_LINES);
+    gl_->glColor4f(color1->x, color1->y, color1->z, color1->w);
+    gl_->glVertex4f(p1->x, p1->y, p1->z, p1->w);
+    gl_->glColor4f(color2->x, color2->y, color2->z, color2->w);
+    gl_->glVertex4f(p2->x, p2->y, p2->z, p2->w);
+    gl_->glEnd();
+    gl_->glLineWidth(lineWidth_);
+}
+
 void ovRenderer::createFont(ovFont* font)
 {
     if (!font)

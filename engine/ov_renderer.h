@@ -75,6 +75,25 @@ public:
     void beginOverlay();
     void endOverlay();
 
+    // 2D overlay drawing of lines: the same coordinates as beginOverlay, with
+    // the depth range of `nearPlane` to `farPlane` in front of the eye (a
+    // vertex at z = -1 lies inside 0.1 to 10). Saves the state it changes
+    // (shader program, depth test and writes, lighting and shading, textures,
+    // culling, blending, colour, line width and stipple) and endOverlay2D puts all of it back, with the
+    // scene's transforms. Lines only: text keeps its own beginText/endText.
+    void beginOverlay2D(int width, int height, float nearPlane, float farPlane);
+    void endOverlay2D();
+    // The width of the lines drawn next, in pixels.
+    void setLineWidth(float width);
+    // One connected line through the first `count` points, in one colour.
+    void drawLineStrip(int count, const ovVector4* points, const ovVector4* color);
+    // One line whose colour runs from color1 at p1 to color2 at p2, `width`
+    // pixels wide; the line width in effect before is kept for later lines.
+    // The 16-bit stipple pattern (repeated `stippleFactor` times per bit)
+    // applies while OV_RENDERER_STATE::LineStipple is enabled.
+    void drawLine(const ovVector4* p1, const ovVector4* color1, const ovVector4* p2, const ovVector4* color2,
+                  float width, int stippleFactor, int stipplePattern);
+
     // The size of the current render window.
     void setTargetSize(int width, int height);
     int targetWidth() const { return targetWidth_; }
@@ -105,6 +124,10 @@ private:
     int targetHeight_ = 0;
     int viewport_[4] = {0, 0, 0, 0};
     bool cullFace_ = false; // renderer-wide, restored after text
+    float lineWidth_ = 1.0f; // set by setLineWidth, kept across drawLine
+    bool overlay2D_ = false; // between beginOverlay2D and endOverlay2D
+    int savedProgram_ = 0;
+    int savedActiveTexture_ = 0;
     const void* indexBase_ = nullptr;
 
     // Text: one glyph quad is four vertices of x, y, s, t; filled per text,

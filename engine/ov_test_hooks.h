@@ -12,7 +12,10 @@
 //       the named GPU shader's vertex (or, with "pixel-shader:", pixel) stage
 //       gets a source line that does not compile, so the driver's own log
 //       comes back; the named picture texture is handed to the decoder cut
-//       short, so it cannot be made.
+//       short, so it cannot be made. "present:stall" makes every frame from
+//       the second on wait 30 s before it is shown, as on a card far too slow
+//       for its window, so that the rendering thread outlives the program's
+//       stop wait.
 //   OV_TEST_GRAB="3:/tmp/frame3.png,20:/tmp/frame20.png"
 //       the back buffer of presented frame N (counted from 1) is written as a
 //       PNG file just before it is shown.

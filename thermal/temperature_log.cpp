@@ -1,5 +1,35 @@
 #include "thermal/temperature_log.h"
 
-float TemperatureLog::sample(TemperatureSource&, float) { return 0.0f; }
+#include "thermal/temperature_source.h"
 
-void TemperatureLog::track(TemperatureSource&, float, float&, float&) {}
+void TemperatureLog::write(std::string_view cardName, float celsius, float seconds)
+{
+    if (!opened_) {
+        opened_ = true;
+        writer_.open(path_, cardName);
+    }
+    writer_.writeSample(celsius, seconds);
+}
+
+float TemperatureLog::sample(TemperatureSource& source, TemperatureState& state, std::string_view cardName)
+{
+    if (!(state.current > 0.0f))
+        return state.current;
+    state.current = source.read();
+    write(cardName, state.current, state.elapsedSeconds);
+    return state.current;
+}
+
+void TemperatureLog::track(TemperatureSource& source, TemperatureState& state, bool logToFile,
+                           std::string_view cardName)
+{
+    if (!(state.current > 0.0f))
+        return;
+    if (!(state.elapsedSeconds - state.lastSampleSeconds > 1.0f))
+        return;
+    state.lastSampleSeconds = state.elapsedSeconds;
+    state.current = source.read();
+    history_.push_back(state.current);
+    if (logToFile)
+        write(cardName, state.current, state.elapsedSeconds);
+}

@@ -1,18 +1,52 @@
 #pragma once
+#include "thermal/temperature_log_writer.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
 
 class TemperatureSource;
 
-// The run's temperature readings over time. Nothing is recorded or written
-// yet; the frame and the run accounting already call it where readings
-// belong.
+// The run's temperature clock and latest reading, kept by the frame.
+struct TemperatureState {
+    float current = 0.0f;           // degrees Celsius; sampling goes on only while above 0
+    float elapsedSeconds = 0.0f;    // run time, grown by every frame's step
+    float lastSampleSeconds = 0.0f; // elapsedSeconds at the last Stability Test sample
+};
+
+// The run's temperature samples: the history the graph draws and the log
+// file. A run whose first reading (taken while the scene is built) is no
+// reading samples nothing, keeps no history and writes no file.
 class TemperatureLog {
 public:
-    // The reading for the start and end of a Benchmarking run: a new one when
-    // the sensor has given one before (`current` above 0). Writes nothing and
-    // answers 0, no reading, for now.
-    float sample(TemperatureSource& source, float current);
-    // Once per frame of a Stability Test, between the overlay's text lines:
-    // takes a reading when more than a second has passed since the last one.
-    // Takes none for now.
-    void track(TemperatureSource& source, float elapsedSeconds, float& lastSampleSeconds, float& current);
+    static constexpr const char* defaultPath = "./gpu-temperature.xml";
+
+    explicit TemperatureLog(std::string path = defaultPath) : path_(std::move(path)) {}
+
+    // A Benchmarking sample, at the start and at every end step of the run:
+    // a new reading, always written to the log (opened at the first sample
+    // with `cardName`). Answers the reading, or the current value unchanged
+    // when sampling is off.
+    float sample(TemperatureSource& source, TemperatureState& state, std::string_view cardName);
+    // Once per frame of a Stability Test, after the frame's step has been
+    // added to the run time: a new reading into the history when more than a
+    // second has passed since the last one, and into the log when
+    // `logToFile`. A reading of 0 or less is kept too, and ends sampling.
+    void track(TemperatureSource& source, TemperatureState& state, bool logToFile, std::string_view cardName);
+
+    // The Stability Test samples, oldest first; never trimmed.
+    const std::vector<float>& history() const { return history_; }
+
+    // Writes the closing line now, for the way out that runs no destructors
+    // (async-signal-safe; see TemperatureLogWriter::closeNow). The destructor
+    // writes it on every other way out.
+    void closeNow() noexcept { writer_.closeNow(); }
+
+private:
+    void write(std::string_view cardName, float celsius, float seconds);
+
+    std::string path_;
+    bool opened_ = false; // the file is opened at most once, whether or not that worked
+    thermal::TemperatureLogWriter writer_;
+    std::vector<float> history_;
 };

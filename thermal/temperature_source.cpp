@@ -1,5 +1,11 @@
 #include "thermal/temperature_source.h"
 
-void TemperatureSource::load() {}
+#include "thermal/gpu_sensor_selection.h"
 
-float TemperatureSource::read() { return 0.0f; }
+void TemperatureSource::load(int pciVendorId, int pciDeviceId)
+{
+    if (!sensor_)
+        sensor_ = thermal::openGpuSensor({pciVendorId, pciDeviceId});
+}
+
+float TemperatureSource::read() { return sensor_ ? sensor_->readCelsius() : 0.0f; }
