@@ -24,8 +24,8 @@ public:
 };
 
 // A time-based full-screen run of 60 s with 12345 frames on a described machine.
-struct Run {
-    Run()
+struct ContestRun {
+    ContestRun()
     {
         settings.setDefaults(2);
         settings.applyCommandLine();
@@ -98,7 +98,7 @@ TEST(ValidationFilter, KeepsLettersDigitsAndFourSignsEncodesBlanksDropsTheRest)
 
 TEST(ValidationData, TheDialogsRecordFromTheRunAndTheEntries)
 {
-    Run run;
+    ContestRun run;
     struct {
         const char* what;
         int maxTime;
@@ -130,7 +130,7 @@ TEST(ValidationData, TheDialogsRecordFromTheRunAndTheEntries)
 
 TEST(ValidationData, TheDataLineHoldsTheTwentyTwoValuesInOrder)
 {
-    Run run;
+    ContestRun run;
     ValidationData data = run.data({"me@example.org", "Red Fox", "", "abc_12"});
     filterValidationFields(data, "00-1A-2B-3C-4D-5E");
     EXPECT_EQ(validationDataLine(data).value_or("refused"),
@@ -154,7 +154,7 @@ TEST(ValidationRequest, TheRequestGoesOutByteForByteAndTheIdComesBack)
     ASSERT_TRUE(server.running());
     auto network = platform::createPosixTcpClient();
     GivenInterfaces interfaces;
-    Run run;
+    ContestRun run;
     ValidationData data = run.data();
     const ValidationOutcome outcome =
         requestValidationId(data, {*parseScoreServer(server.address()), network.get(), &interfaces});
@@ -205,7 +205,7 @@ TEST(ValidationRequest, EveryServerAnswerGetsItsOutcomeWithinTheLimits)
     for (auto& c : cases) {
         ScoreTestServer server(ScoreTestServer::silent(), c.reply, c.delivery);
         ASSERT_TRUE(server.running());
-        Run run;
+        ContestRun run;
         ValidationData data = run.data();
         const auto start = std::chrono::steady_clock::now();
         const ValidationOutcome outcome =
@@ -222,7 +222,7 @@ TEST(ValidationRequest, EveryServerAnswerGetsItsOutcomeWithinTheLimits)
 TEST(ValidationRequest, NoServerOrARequestTooLongToSendIsAFailedConnection)
 {
     auto network = platform::createPosixTcpClient();
-    Run run;
+    ContestRun run;
     ValidationData data = run.data();
     EXPECT_EQ(requestValidationId(data, {{"127.0.0.1", testsupport::refusedPort()}, network.get(), nullptr}).result,
               ValidationResult::NotConnected);
