@@ -132,21 +132,27 @@ TEST(ContestRun, AValidScoreEndsInTheScoreDialogWhichFetchesAnId)
     std::atomic<int> windowsAfterFetch{-1};
     auto driveDialog = [&](int pid) {
         auto xdotool = [&](std::vector<std::string> arguments) { return runTool("/usr/bin/xdotool", arguments, display); };
-        auto visibleWindows = [&] {
+        // The dialog and the program's message boxes share their caption
+        // with the full-screen windows' titles during the run, so only windows
+        // of another size than the screen count.
+        auto captionedWindows = [&] {
             std::vector<std::string> windows;
-            std::istringstream found(xdotool({"search", "--onlyvisible", "--pid", std::to_string(pid)}).out);
+            std::istringstream found(
+                xdotool({"search", "--onlyvisible", "--pid", std::to_string(pid), "--name", "^Orvane Tuftrun$"}).out);
             for (std::string line; std::getline(found, line);)
-                windows.push_back(line);
+                if (xdotool({"getwindowgeometry", line}).out.find("Geometry: 320x240") == std::string::npos)
+                    windows.push_back(line);
             return windows;
         };
         // Two timer checks of five seconds and the run: the dialog comes
-        // after them, as the only window of the program.
+        // after them.
         std::string dialog;
         for (int i = 0; i < 600 && dialog.empty(); ++i) {
-            std::istringstream found(
-                xdotool({"search", "--onlyvisible", "--pid", std::to_string(pid), "--name", "^Orvane Tuftrun$"}).out);
-            std::getline(found, dialog);
-            if (dialog.empty())
+            const std::vector<std::string> windows = server.requests().size() >= 4 ? captionedWindows()
+                                                                                  : std::vector<std::string>{};
+            if (!windows.empty())
+                dialog = windows.front();
+            else
                 std::this_thread::sleep_for(100ms);
         }
         if (dialog.empty())
@@ -154,24 +160,25 @@ TEST(ContestRun, AValidScoreEndsInTheScoreDialogWhichFetchesAnId)
         dialogSeen.store(true);
         std::this_thread::sleep_for(500ms);
         xdotool({"windowfocus", "--sync", dialog});
-        // The e-mail entry has the focus; the button follows it.
-        xdotool({"key", "--window", dialog, "Tab"});
-        xdotool({"key", "--window", dialog, "space"});
+        // The e-mail entry has the focus; the button follows it. Keys go
+        // through XTEST, as a keyboard's would.
+        xdotool({"key", "Tab"});
+        xdotool({"key", "space"});
         std::this_thread::sleep_for(1500ms);
-        // An error box would be a second window.
-        windowsAfterFetch.store(int(visibleWindows().size()));
-        xdotool({"key", "--window", dialog, "Return"});
+        // An error box would be a second window with the caption.
+        windowsAfterFetch.store(int(captionedWindows().size()));
+        xdotool({"key", "Return"});
     };
     ChildResult run = testsupport::runTuftrun(
         display, {"/nogui", "/fullscreen", "/width=320", "/height=240", "/contest_mode=1", "/max_time=1500",
                   "/score_server=" + server.address()},
         dir, 90s, driveDialog);
     EXPECT_TRUE(dialogSeen.load()) << run.out << run.err;
-    ASSERT_FALSE(run.timedOut) << run.out << run.err;
+    EXPECT_FALSE(run.timedOut) << run.out << run.err;
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(windowsAfterFetch.load(), 1);
     const std::vector<std::string> queries = server.validationQueries();
-    ASSERT_EQ(queries.size(), 1u);
+    ASSERT_EQ(queries.size(), 1u) << server.requests().size() << " requests";
     EXPECT_EQ(queries[0].rfind("vd=0|", 0), 0u) << queries[0];
     EXPECT_NE(queries[0].find("|320|240|0|1|"), std::string::npos) << queries[0];
     expectOneFullscreenLogLine(dir);
