@@ -2,6 +2,8 @@
 
 #include "records/messages.h"
 #include "records/version.h"
+#include "scores/score_dialog.h"
+#include "scores/score_dialog_model.h"
 #include "ui/wait_dialog.h"
 
 #include <QApplication>
@@ -122,11 +124,19 @@ TimerCheckResult checkBehindWaitNotice(const std::function<TimerCheckResult()>& 
     return timerCheck ? timerCheck() : timerCheckNoConnection;
 }
 
-// A valid contest score is shown in the ordinary score box for now, so that
-// it is never lost; the score dialog, with its validation id, takes this place.
+// The score dialog, modal and without owner. With /unattended no window may
+// wait for a person: its lines go to the terminal instead, and no validation
+// id is fetched.
 void openScoreDialog(const RunSettings& settings, const RunStats& stats, const SystemSummary& summary)
 {
-    showInfo("%s", scoreMessage(settings, stats, summary).c_str());
+    if (settings.unattended || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        const std::string report = scoreDialogReport(settings, stats, summary);
+        std::fwrite(report.data(), 1, report.size(), stdout);
+        std::fflush(stdout);
+        return;
+    }
+    ScoreDialog dialog(settings, stats, summary, systemScoreDialogServices(settings.score_server));
+    dialog.exec();
 }
 
 } // namespace

@@ -110,9 +110,77 @@ TEST(ContestRun, AnHonestServerMakesTheScoreValid)
     EXPECT_EQ(server.connectionCount(), 2);
     EXPECT_EQ(server.requests().size(), 4u);
     EXPECT_EQ(run.out.find("NOT VALID"), std::string::npos) << run.out;
-    // A valid contest score goes on to the score dialog; until that dialog
-    // exists its stand-in shows the ordinary score box.
-    EXPECT_NE(run.out.find("Fullscreen Score."), std::string::npos) << run.out;
+    // A valid contest score goes on to the score dialog; unattended, its lines
+    // go to the terminal instead.
+    EXPECT_NE(run.out.find("[ SCORE: "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Score VALID - Timer Sanity Check OK\nResolution: 320x240 (FS) - MSAA: 0X\n"),
+              std::string::npos)
+        << run.out;
+    // No window waited for a person, and no validation id was fetched.
+    EXPECT_TRUE(server.validationQueries().empty());
+    expectOneFullscreenLogLine(dir);
+}
+
+TEST(ContestRun, AValidScoreEndsInTheScoreDialogWhichFetchesAnId)
+{
+    testsupport::XvfbServer xvfb(320, 240);
+    ASSERT_TRUE(xvfb.running());
+    const std::string display = xvfb.display();
+    ScoreTestServer server(ScoreTestServer::clock(1'700'000'000), ScoreTestServer::validationAnswer("[TR-RUN-1]"));
+    const std::string dir = testsupport::makeTempDir("contest-dialog");
+    std::atomic<bool> dialogSeen{false};
+    std::atomic<int> windowsAfterFetch{-1};
+    auto driveDialog = [&](int pid) {
+        auto xdotool = [&](std::vector<std::string> arguments) { return runTool("/usr/bin/xdotool", arguments, display); };
+        // The dialog and the program's message boxes share their caption
+        // with the full-screen windows' titles during the run, so only windows
+        // of another size than the screen count.
+        auto captionedWindows = [&] {
+            std::vector<std::string> windows;
+            std::istringstream found(
+                xdotool({"search", "--onlyvisible", "--pid", std::to_string(pid), "--name", "^Orvane Tuftrun$"}).out);
+            for (std::string line; std::getline(found, line);)
+                if (xdotool({"getwindowgeometry", line}).out.find("Geometry: 320x240") == std::string::npos)
+                    windows.push_back(line);
+            return windows;
+        };
+        // Two timer checks of five seconds and the run: the dialog comes
+        // after them.
+        std::string dialog;
+        for (int i = 0; i < 600 && dialog.empty(); ++i) {
+            const std::vector<std::string> windows = server.requests().size() >= 4 ? captionedWindows()
+                                                                                  : std::vector<std::string>{};
+            if (!windows.empty())
+                dialog = windows.front();
+            else
+                std::this_thread::sleep_for(100ms);
+        }
+        if (dialog.empty())
+            return;
+        dialogSeen.store(true);
+        std::this_thread::sleep_for(500ms);
+        xdotool({"windowfocus", "--sync", dialog});
+        // The e-mail entry has the focus; the button follows it. Keys go
+        // through XTEST, as a keyboard's would.
+        xdotool({"key", "Tab"});
+        xdotool({"key", "space"});
+        std::this_thread::sleep_for(1500ms);
+        // An error box would be a second window with the caption.
+        windowsAfterFetch.store(int(captionedWindows().size()));
+        xdotool({"key", "Return"});
+    };
+    ChildResult run = testsupport::runTuftrun(
+        display, {"/nogui", "/fullscreen", "/width=320", "/height=240", "/contest_mode=1", "/max_time=1500",
+                  "/score_server=" + server.address()},
+        dir, 90s, driveDialog);
+    EXPECT_TRUE(dialogSeen.load()) << run.out << run.err;
+    EXPECT_FALSE(run.timedOut) << run.out << run.err;
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(windowsAfterFetch.load(), 1);
+    const std::vector<std::string> queries = server.validationQueries();
+    ASSERT_EQ(queries.size(), 1u) << server.requests().size() << " requests";
+    EXPECT_EQ(queries[0].rfind("vd=0|", 0), 0u) << queries[0];
+    EXPECT_NE(queries[0].find("|320|240|0|1|"), std::string::npos) << queries[0];
     expectOneFullscreenLogLine(dir);
 }
 

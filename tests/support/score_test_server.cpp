@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <string_view>
 
 namespace testsupport {
 
@@ -37,7 +38,12 @@ int bindLoopback(uint16_t& port)
 } // namespace
 
 ScoreTestServer::ScoreTestServer(Responder responder, Delivery delivery)
-    : responder_(std::move(responder)), delivery_(delivery)
+    : ScoreTestServer(std::move(responder), ValidationResponder{}, delivery)
+{
+}
+
+ScoreTestServer::ScoreTestServer(Responder responder, ValidationResponder validation, Delivery delivery)
+    : responder_(std::move(responder)), validation_(std::move(validation)), delivery_(delivery)
 {
     uint16_t port = 0;
     listenFd_ = bindLoopback(port);
@@ -64,6 +70,12 @@ std::vector<std::string> ScoreTestServer::requests() const
 {
     std::lock_guard lock(mutex_);
     return requests_;
+}
+
+std::vector<std::string> ScoreTestServer::validationQueries() const
+{
+    std::lock_guard lock(mutex_);
+    return validationQueries_;
 }
 
 void ScoreTestServer::acceptLoop()
@@ -107,6 +119,28 @@ void ScoreTestServer::serve(int fd)
             {
                 std::lock_guard lock(mutex_);
                 requests_.push_back(request);
+            }
+            static constexpr std::string_view validationStart = "GET /benchmarks/validate_tuftrun.php?";
+            if (validation_ && request.compare(0, validationStart.size(), validationStart) == 0) {
+                const size_t from = validationStart.size();
+                const std::string query = request.substr(from, request.find(" HTTP/1.1\r\n") - from);
+                {
+                    std::lock_guard lock(mutex_);
+                    validationQueries_.push_back(query);
+                }
+                const ValidationReply reply = validation_(query);
+                if (reply.kind == ValidationReply::Kind::Silence)
+                    continue;
+                if (reply.kind == ValidationReply::Kind::Reset) {
+                    // Closing with a zero linger time sends a reset, not a FIN.
+                    linger abort{1, 0};
+                    setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+                    close(fd);
+                    return;
+                }
+                if (!sendAnswer(fd, reply.body))
+                    break;
+                continue;
             }
             auto body = responder_(index++, std::chrono::duration_cast<std::chrono::milliseconds>(now - first));
             if (!body)
@@ -153,6 +187,21 @@ ScoreTestServer::Responder ScoreTestServer::bodies(std::vector<std::string> answ
 ScoreTestServer::Responder ScoreTestServer::silent()
 {
     return [](int, std::chrono::milliseconds) -> std::optional<std::string> { return std::nullopt; };
+}
+
+ScoreTestServer::ValidationResponder ScoreTestServer::validationAnswer(std::string body)
+{
+    return [body = std::move(body)](const std::string&) { return ValidationReply{ValidationReply::Kind::Answer, body}; };
+}
+
+ScoreTestServer::ValidationResponder ScoreTestServer::validationSilence()
+{
+    return [](const std::string&) { return ValidationReply{ValidationReply::Kind::Silence, {}}; };
+}
+
+ScoreTestServer::ValidationResponder ScoreTestServer::validationReset()
+{
+    return [](const std::string&) { return ValidationReply{ValidationReply::Kind::Reset, {}}; };
 }
 
 uint16_t refusedPort()

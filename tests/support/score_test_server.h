@@ -26,7 +26,22 @@ public:
     enum class Delivery { Whole, HeadersThenBody };
     static constexpr std::chrono::milliseconds splitGap{80};
 
+    // How the validation endpoint ("/benchmarks/validate_tuftrun.php") answers
+    // one request: with a body, not at all (the connection held open), or by
+    // resetting the connection.
+    struct ValidationReply {
+        enum class Kind { Answer, Silence, Reset };
+        Kind kind = Kind::Answer;
+        std::string body;
+    };
+    // Gets the request's query (the text after "?", up to the blank before
+    // "HTTP/1.1").
+    using ValidationResponder = std::function<ValidationReply(const std::string& query)>;
+
     explicit ScoreTestServer(Responder responder, Delivery delivery = Delivery::Whole);
+    // Requests for the validation endpoint go to `validation`, all others to
+    // `responder`.
+    ScoreTestServer(Responder responder, ValidationResponder validation, Delivery delivery = Delivery::Whole);
     ~ScoreTestServer();
     ScoreTestServer(const ScoreTestServer&) = delete;
     ScoreTestServer& operator=(const ScoreTestServer&) = delete;
@@ -39,6 +54,8 @@ public:
     // Every request received so far, whole, in arrival order.
     std::vector<std::string> requests() const;
     int connectionCount() const { return connections_.load(); }
+    // The query of every validation request so far, in arrival order.
+    std::vector<std::string> validationQueries() const;
 
     // A clock of whole seconds that starts at `base` on each connection's first
     // request and runs `rate` times as fast as real time, rounded to the
@@ -48,6 +65,10 @@ public:
     static Responder bodies(std::vector<std::string> answers);
     // Accepts and never answers.
     static Responder silent();
+    // The same body for every validation request, and the other two replies.
+    static ValidationResponder validationAnswer(std::string body);
+    static ValidationResponder validationSilence();
+    static ValidationResponder validationReset();
 
 private:
     void acceptLoop();
@@ -56,6 +77,7 @@ private:
     bool sendAnswer(int fd, const std::string& body);
 
     Responder responder_;
+    ValidationResponder validation_;
     Delivery delivery_;
     int listenFd_ = -1;
     uint16_t port_ = 0;
@@ -63,6 +85,7 @@ private:
     std::atomic<int> connections_{0};
     mutable std::mutex mutex_;
     std::vector<std::string> requests_;
+    std::vector<std::string> validationQueries_;
     std::vector<std::thread> workers_;
     std::thread acceptor_;
 };
