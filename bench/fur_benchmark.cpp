@@ -38,7 +38,7 @@ void FurBenchmark::renderFrame(float stepSeconds)
     o.innerMesh->render(stepSeconds);
     shells_.draw(o, scene_.constants(), float(in_.stats.elapsed_ms.load()));
     if (postProcessing)
-        postProcessing_.render();
+        postProcessing_.render(float(in_.stats.elapsed_ms.load()) * 0.001f);
     if (benchmarking)
         overlay_.drawProgressBar(o, in_.settings, scene_.width(), stepSeconds);
     overlay_.drawLogo(o, stepSeconds);
@@ -55,8 +55,9 @@ void FurBenchmark::renderFrame(float stepSeconds)
     });
     o.scene->endFrame(OV_FRAME_TYPE::Window);
     present();
-    if (screenshots_.takeRequest())
-        screenshots_.take();
+    // Out of the frame's drawing: the picture's cost lands in the next frame.
+    if (!benchmarking && screenshots_.takeRequest())
+        screenshots_.take(o.camera);
 }
 
 void FurBenchmark::beginFrame(float stepSeconds)

@@ -1,5 +1,9 @@
 #pragma once
 #include "engine/ov_object.h"
+#include "engine/ov_types.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace Orvane_nsp {
 
@@ -18,6 +22,14 @@ public:
     const ovMatrix4& getProjectionMatrix() const { return projection_; }
     float getFarPlane() const { return far_; }
 
+    // Screenshots of the frame last presented, at the render window's size:
+    // the buffer is made for the current size (four bytes per pixel) and
+    // returned; makeScreenShot reads the frame into it and writes it to
+    // `fileName` as a JPEG picture. OV_FAILURE when nothing could be read or
+    // written (the file may then be incomplete).
+    uint8_t* allocMemoryForScreenShot();
+    OV_RETURN_CODE makeScreenShot(const char* fileName);
+
     void update(float step) override;
     void applyToRenderer() override;
 
@@ -30,6 +42,9 @@ private:
     ovVector4 up_{0.0f, 1.0f, 0.0f, 1.0f};
     ovMatrix4 view_;
     ovMatrix4 projection_;
+    std::vector<uint8_t> screenshot_;
+    int screenshotWidth_ = 0;
+    int screenshotHeight_ = 0;
 };
 
 class ovCameraMgr {
