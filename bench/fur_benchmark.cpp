@@ -54,10 +54,11 @@ void FurBenchmark::renderFrame(float stepSeconds)
                                thermal_.currentTemperature);
     });
     o.scene->endFrame(OV_FRAME_TYPE::Window);
+    if (!benchmarking)
+        screenshots_.prepare(o.camera); // F9: the presentation reads this frame
     present();
     // Out of the frame's drawing: the picture's cost lands in the next frame.
-    if (!benchmarking && screenshots_.takeRequest())
-        screenshots_.take(o.camera);
+    screenshots_.take(o.camera);
 }
 
 void FurBenchmark::beginFrame(float stepSeconds)

@@ -55,11 +55,19 @@ std::string ScreenshotTaker::fileName(uint32_t number) const
     return directory_ + "/" + name;
 }
 
-void ScreenshotTaker::take(Orvane_nsp::ovCamera* camera)
+void ScreenshotTaker::prepare(Orvane_nsp::ovCamera* camera)
 {
-    if (!camera)
+    if (!camera || !takeRequest())
         return;
     camera->allocMemoryForScreenShot();
+    armed_ = true;
+}
+
+void ScreenshotTaker::take(Orvane_nsp::ovCamera* camera)
+{
+    if (!armed_ || !camera)
+        return;
+    armed_ = false;
     save([camera](const char* path) { return camera->makeScreenShot(path) == Orvane_nsp::OV_SUCCESS; });
 }
 

@@ -12,6 +12,8 @@ class ovCamera;
 // request is a flag set by the main thread and taken by the rendering thread
 // with an exchange, so a press that arrives while a picture is being written
 // is kept for the next frame instead of being cleared with the first.
+// The pixels are read while the frame is presented and encoded afterwards, so
+// the picture's cost lands in the next frame's time, not in its drawing.
 //
 // Pictures are numbered files "tuftrun_NNNNNN.jpg" (at least six digits) in
 // one directory, each under the lowest free number at or above a counter
@@ -28,11 +30,15 @@ public:
 
     // Any thread.
     void request() { requested_.store(true); }
-    // Rendering thread, after the frame is presented: true once per request.
+    // True once per request (several presses before it count as one).
     bool takeRequest() { return requested_.exchange(false); }
-    // Writes the frame last presented through `camera` to the next numbered
-    // file. Nothing is reported when it cannot be written; the counter still
-    // moves on.
+    // Rendering thread, before presenting: when a picture is asked for, has
+    // the presentation read its frame (the engine reads it just before the
+    // buffer swap, after all drawing). Without a camera the request waits.
+    void prepare(Orvane_nsp::ovCamera* camera);
+    // Rendering thread, after presenting: writes the frame read by
+    // presentation to the next numbered file. Nothing is reported when it
+    // cannot be written; the counter still moves on.
     void take(Orvane_nsp::ovCamera* camera);
 
     // The file part: `write` fills the temporary file whose path it is given
@@ -49,4 +55,5 @@ private:
     std::string directory_;
     uint32_t counter_;
     std::atomic<bool> requested_{false};
+    bool armed_ = false; // prepared for the frame being presented
 };

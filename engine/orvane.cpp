@@ -127,6 +127,10 @@ void Orvane::displayCurrentRenderWindow()
         current_->resolve();
         grabFrame(grabPath);
     }
+    if (frameCapture_.armed()) {
+        current_->resolve();
+        frameCapture_.readIfArmed();
+    }
     current_->present();
 }
 

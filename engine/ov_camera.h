@@ -22,11 +22,14 @@ public:
     const ovMatrix4& getProjectionMatrix() const { return projection_; }
     float getFarPlane() const { return far_; }
 
-    // Screenshots of the frame last presented, at the render window's size:
-    // the buffer is made for the current size (four bytes per pixel) and
-    // returned; makeScreenShot reads the frame into it and writes it to
-    // `fileName` as a JPEG picture. OV_FAILURE when nothing could be read or
-    // written (the file may then be incomplete).
+    ~ovCamera() override;
+
+    // Screenshots at the render window's size: allocMemoryForScreenShot makes
+    // the buffer (four bytes per pixel) and has the next presentation read its
+    // frame into it (see ovFrameCapture); makeScreenShot, after that
+    // presentation, writes the frame to `fileName` as a JPEG picture.
+    // OV_FAILURE when no frame was read since, or the file could not be
+    // written completely (it may then be incomplete).
     uint8_t* allocMemoryForScreenShot();
     OV_RETURN_CODE makeScreenShot(const char* fileName);
 

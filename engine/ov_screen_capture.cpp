@@ -11,21 +11,54 @@
 
 namespace Orvane_nsp {
 
-bool ovReadPresentedFrame(int width, int height, std::vector<uint8_t>& rgba)
+void ovFrameCapture::arm(std::vector<uint8_t>* rgba, int width, int height)
+{
+    target_ = rgba;
+    width_ = width;
+    height_ = height;
+    captured_ = false;
+}
+
+void ovFrameCapture::disarm(const std::vector<uint8_t>* rgba)
+{
+    if (target_ == rgba) {
+        target_ = nullptr;
+        captured_ = false;
+    }
+}
+
+void ovFrameCapture::readIfArmed()
+{
+    if (!target_ || captured_)
+        return;
+    captured_ = ovReadWindowBackBuffer(width_, height_, *target_);
+    if (!captured_)
+        target_ = nullptr;
+}
+
+bool ovFrameCapture::take(const std::vector<uint8_t>* rgba)
+{
+    if (!rgba || target_ != rgba || !captured_)
+        return false;
+    target_ = nullptr;
+    captured_ = false;
+    return true;
+}
+
+bool ovReadWindowBackBuffer(int width, int height, std::vector<uint8_t>& rgba)
 {
     ovRenderer* renderer = ovRenderer::m_pInstance;
     QOpenGLFunctions_2_0* gl = renderer ? renderer->gl() : nullptr;
     QOpenGLFunctions* functions = gl ? renderer->context()->functions() : nullptr;
     if (!gl || width < 1 || height < 1 || rgba.size() < size_t(width) * size_t(height) * 4)
         return false;
-    // After the swap the back buffer's content is undefined; the front
-    // buffer holds what is shown. The window itself, not a multisampled
-    // framebuffer object it may draw into.
+    // The window itself, not a multisampled framebuffer object it may draw
+    // into (that one is resolved into the window before this).
     GLint readFramebuffer = 0, readBuffer = 0;
     gl->glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
     gl->glGetIntegerv(GL_READ_BUFFER, &readBuffer);
     functions->glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    gl->glReadBuffer(GL_FRONT);
+    gl->glReadBuffer(GL_BACK);
     gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
     gl->glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     functions->glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readFramebuffer));

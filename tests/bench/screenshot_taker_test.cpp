@@ -148,7 +148,10 @@ TEST(ScreenshotRequests, OnePicturePerFrameAndNoPressLost)
     ASSERT_TRUE(shots.takeRequest());
     shots.request(); // arrives during the write
     EXPECT_TRUE(shots.takeRequest());
-    // Without a camera (no scene) nothing is written and nothing moves.
+    // Without a camera (no scene) the request waits and nothing is written.
+    shots.request();
+    shots.prepare(nullptr);
     shots.take(nullptr);
     EXPECT_EQ(shots.counter(), 0u);
+    EXPECT_TRUE(shots.takeRequest());
 }

@@ -4,6 +4,7 @@
 #include "engine/ov_render_target.h"
 #include "tests/engine/gl_test_context.h"
 
+#include <QFile>
 #include <QImage>
 #include <QOpenGLContext>
 #include <QTemporaryDir>
@@ -164,8 +165,8 @@ TEST(EngineTexture, PictureFilesInTheCommonFormats)
     EXPECT_EQ(textures->createTexture2D(dir.path().toStdString().c_str()), nullptr); // a directory
 }
 
-// The screenshot reads the frame as shown in a real window after the swap,
-// top row first, at the window's size, and writes a JPEG picture of it.
+// The screenshot is the frame as presented in a real window (read just
+// before the swap), top row first, at the window's size, as a JPEG picture.
 TEST(EngineCamera, ScreenshotIsThePresentedFrameAsJpeg)
 {
     GlTestContext gl;
@@ -188,14 +189,19 @@ TEST(EngineCamera, ScreenshotIsThePresentedFrameAsJpeg)
     f->glDisable(GL_DEPTH_TEST);
     quad(f, -1.0f, -1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f); // red
     quad(f, -1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f);  // green top-left quarter
-    context.swapBuffers(&window);
-    // What the next frame starts drawing does not reach the picture.
-    quad(f, -1.0f, -1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f);
-
     QTemporaryDir dir;
     const std::string path = dir.filePath("shot.jpg").toStdString();
     ovCamera camera("Camera", 60.0f, 1.0f, 1.0f, 100.0f);
+    // Nothing presented since the buffer was made: nothing to write.
     ASSERT_NE(camera.allocMemoryForScreenShot(), nullptr);
+    EXPECT_EQ(camera.makeScreenShot(path.c_str()), OV_FAILURE);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
+
+    ASSERT_NE(camera.allocMemoryForScreenShot(), nullptr);
+    Orvane::getInstance()->frameCapture().readIfArmed(); // what presentation does before the swap
+    context.swapBuffers(&window);
+    // What the next frame starts drawing does not reach the picture.
+    quad(f, -1.0f, -1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f);
     ASSERT_EQ(camera.makeScreenShot(path.c_str()), OV_SUCCESS);
     QImage shot(QString::fromStdString(path), "JPEG");
     ASSERT_EQ(shot.width(), W);
@@ -204,12 +210,15 @@ TEST(EngineCamera, ScreenshotIsThePresentedFrameAsJpeg)
         const QRgb p = shot.pixel(x, y);
         return std::abs(qRed(p) - r) < 24 && std::abs(qGreen(p) - g) < 24 && std::abs(qBlue(p) - b) < 24;
     };
-    EXPECT_TRUE(isColor(10, 10, 0, 255, 0));
+    EXPECT_TRUE(isColor(10, 10, 0, 255, 0)) << std::hex << shot.pixel(10, 10) << " " << shot.pixel(70, 50);
     EXPECT_TRUE(isColor(70, 10, 255, 0, 0));
     EXPECT_TRUE(isColor(10, 50, 255, 0, 0));
     EXPECT_TRUE(isColor(70, 50, 255, 0, 0));
 
-    // An unwritable path fails without touching the buffer's owner.
+    // One presented frame, one picture; an unwritable path fails.
+    EXPECT_EQ(camera.makeScreenShot(path.c_str()), OV_FAILURE);
+    ASSERT_NE(camera.allocMemoryForScreenShot(), nullptr);
+    Orvane::getInstance()->frameCapture().readIfArmed();
     EXPECT_EQ(camera.makeScreenShot((dir.path().toStdString() + "/missing/dir/shot.jpg").c_str()), OV_FAILURE);
     context.doneCurrent();
 }
