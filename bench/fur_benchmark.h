@@ -39,6 +39,7 @@ public:
     const FurSceneObjects& objects() const { return scene_.objects(); }
     const FurConstants& constants() const { return scene_.constants(); }
     bool firstFrame() const { return frame_.first; }
+    const PostProcessingPass& postProcessing() const { return postProcessing_; }
     float elapsedSeconds() const { return thermal_.elapsedSeconds; }
     // The render window for the engine shutdown, once the thread has ended.
     Orvane_nsp::ovRenderWindow* takeRenderWindow() { return scene_.takeRenderWindow(); }
