@@ -149,16 +149,30 @@ TEST_F(EffectFiles, MegabytesOfShaderTextAreReadWhole)
 // part that could be read) and the reader returns.
 TEST_F(EffectFiles, HostileFilesNeverCrashOrHang)
 {
-    const std::string corpus = std::string(TUFTRUN_SOURCE_DIR) + "/tests/bench/hostile_effects";
-    int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-        SCOPED_TRACE(entry.path().string());
+    // What comes before the damage still counts; an unfinished CDATA
+    // section or attribute gives nothing; entities are never expanded.
+    const struct {
+        const char* file;
+        FurShape shape;
+    } corpus[] = {
+        {"truncated_cdata.xml", FurShape::Cube},   {"truncated_attribute.xml", FurShape::Cube},
+        {"open_cdata.xml", FurShape::Cube},        {"open_comment.xml", FurShape::Torus},
+        {"malformed.xml", FurShape::Torus},        {"binary.xml", FurShape::Torus},
+        {"utf16_truncated.xml", FurShape::Torus},  {"entities.xml", FurShape::Torus},
+    };
+    const std::string folder = std::string(TUFTRUN_SOURCE_DIR) + "/tests/bench/hostile_effects/";
+    for (const auto& c : corpus) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(std::filesystem::exists(folder + c.file));
         PostFxDesc desc;
-        readPostFxDesc(entry.path().c_str(), desc);
-        EXPECT_LE(desc.textureCount, PostFxDesc::maxTextures);
-        ++files;
+        EXPECT_FALSE(readPostFxDesc((folder + c.file).c_str(), desc));
+        EXPECT_EQ(desc.vertexShaderText, "");
+        EXPECT_EQ(desc.pixelShaderText, "");
+        EXPECT_EQ(desc.shape, c.shape);
+        EXPECT_EQ(desc.textureCount, 0);
     }
-    EXPECT_GE(files, 8);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()),
+              std::ptrdiff_t(std::size(corpus))); // every file of the corpus is in the table
 
     // Missing, a directory, empty.
     for (const std::string& path : {dir.filePath("missing.xml").toStdString(), dir.path().toStdString(),

@@ -210,7 +210,7 @@ TEST(EngineCamera, ScreenshotIsThePresentedFrameAsJpeg)
         const QRgb p = shot.pixel(x, y);
         return std::abs(qRed(p) - r) < 24 && std::abs(qGreen(p) - g) < 24 && std::abs(qBlue(p) - b) < 24;
     };
-    EXPECT_TRUE(isColor(10, 10, 0, 255, 0)) << std::hex << shot.pixel(10, 10) << " " << shot.pixel(70, 50);
+    EXPECT_TRUE(isColor(10, 10, 0, 255, 0));
     EXPECT_TRUE(isColor(70, 10, 255, 0, 0));
     EXPECT_TRUE(isColor(10, 50, 255, 0, 0));
     EXPECT_TRUE(isColor(70, 50, 255, 0, 0));
