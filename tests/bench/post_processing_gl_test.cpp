@@ -1,5 +1,6 @@
 // The shipped example effects, built into a Stability Test scene in-process on
-// a private Xvfb: each is read whole, compiles, loads its textures and draws.
+// a private Xvfb: each is read whole, compiles, loads its textures and draws;
+// and texture files that are missing or not pictures.
 #include "bench/fur_benchmark.h"
 #include "engine/orvane.h"
 #include "records/messages.h"
@@ -15,6 +16,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -28,10 +30,22 @@ RunStats runStats;
 SystemSummary systemSummary;
 
 struct Example {
-    const char* file;
+    const char* file; // in examples/post-processing, or written from `xml`
     FurShape shape;
     int textures; // loaded
+    const char* xml = nullptr;
 };
+
+// The heat haze with a missing picture and a text file before its texture:
+// neither loads, the real picture after them still does.
+constexpr char badTextures[] =
+    "<post_processing><texture filename=\"missing.png\"/><texture filename=\"greyscale.xml\"/>"
+    "<texture filename=\"noise.png\" uniform_sampler_name=\"noiseMap\"/>"
+    "<vertex_shader><![CDATA[#version 110\nvoid main() { gl_TexCoord[0] = gl_MultiTexCoord0;"
+    " gl_Position = ftransform(); }\n]]></vertex_shader><pixel_shader><![CDATA[#version 110\n"
+    "uniform sampler2D sceneBuffer; uniform sampler2D noiseMap;\nvoid main() { gl_FragColor ="
+    " texture2D(sceneBuffer, gl_TexCoord[0].st) * texture2D(noiseMap, gl_TexCoord[0].st); }\n]]>"
+    "</pixel_shader></post_processing>";
 
 class ExampleEffect : public ::testing::TestWithParam<Example> {};
 
@@ -47,7 +61,10 @@ TEST_P(ExampleEffect, LoadsCompilesAndDraws)
     const std::filesystem::path examples = std::string(TUFTRUN_SOURCE_DIR) + "/examples/post-processing";
     for (const auto& entry : std::filesystem::directory_iterator(examples))
         std::filesystem::copy_file(entry.path(), dir / entry.path().filename());
-    std::filesystem::copy_file(examples / example.file, std::filesystem::path(dir) / "post-processing-fx.xml");
+    if (example.xml)
+        std::ofstream(dir + "/post-processing-fx.xml") << example.xml;
+    else
+        std::filesystem::copy_file(examples / example.file, std::filesystem::path(dir) / "post-processing-fx.xml");
     ASSERT_EQ(chdir(dir.c_str()), 0);
 
     setenv("DISPLAY", xvfb.display().c_str(), 1);
@@ -98,7 +115,8 @@ TEST_P(ExampleEffect, LoadsCompilesAndDraws)
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleEffect,
                          ::testing::Values(Example{"greyscale.xml", FurShape::Torus, 0},
                                            Example{"sepia-vignette.xml", FurShape::Cube, 0},
-                                           Example{"heat-haze.xml", FurShape::Torus, 1}),
+                                           Example{"heat-haze.xml", FurShape::Torus, 1},
+                                           Example{"bad-textures.xml", FurShape::Torus, 1, badTextures}),
                          [](const auto& info) {
                              std::string name = info.param.file;
                              name = name.substr(0, name.find('.'));
