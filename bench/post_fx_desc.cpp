@@ -2,7 +2,9 @@
 
 #include <irrlicht/irrXML.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -67,12 +69,66 @@ private:
     size_t position_ = 0;
 };
 
+// irrXML scans for the end of a comment, tag or declaration without looking
+// for the end of its buffer, so an unterminated one makes it read past the
+// end (a comment "<!--" left open crashes it). Ending the bytes with a space
+// and more '>' than there are '<' stops every such scan inside our bytes; in
+// a well-formed file the addition is only text after the last element, which
+// is ignored. Files in UTF-16 or UTF-32 (by their byte-order mark) would be
+// converted, which would undo that, and files with zero bytes are not text:
+// effect files are plain text, and those read as empty. So do files with a
+// declaration irrXML would mis-measure (see below).
+bool guardForReader(std::vector<char>& bytes)
+{
+    const auto starts = [&](std::initializer_list<unsigned char> mark) {
+        return bytes.size() >= mark.size() && std::equal(mark.begin(), mark.end(), bytes.begin(),
+                                                          [](unsigned char m, char b) { return m == (unsigned char)b; });
+    };
+    if (starts({0xFF, 0xFE}) || starts({0xFE, 0xFF}) || starts({0x00, 0x00, 0xFE, 0xFF}))
+        return false;
+    // A zero byte ends irrXML's text but not all of its scans: not a text file.
+    if (std::find(bytes.begin(), bytes.end(), '\0') != bytes.end())
+        return false;
+    const size_t opens = size_t(std::count(bytes.begin(), bytes.end(), '<'));
+    bytes.push_back(' ');
+    bytes.insert(bytes.end(), opens + 2, '>');
+    // A "<!" that is not "<![" is skipped by irrXML as a comment up to the
+    // '>' that balances it, and the comment's length is taken as that span
+    // less five: a shorter span gives a negative length, which it copies.
+    // A "<![" is taken as a CDATA section whose text starts nine bytes in,
+    // whatever those bytes are, and ends before the first "]]>" from there:
+    // a "]]>" overlapping the start gives a negative length too.
+    for (size_t i = 0; i + 2 < bytes.size(); ++i) {
+        if (bytes[i] != '<' || bytes[i + 1] != '!')
+            continue;
+        if (bytes[i + 2] == '[') {
+            for (size_t k = i + 9; k < bytes.size(); ++k)
+                if (bytes[k] == '>' && bytes[k - 1] == ']' && bytes[k - 2] == ']') {
+                    if (k < i + 11)
+                        return false;
+                    break;
+                }
+            continue;
+        }
+        size_t j = i + 2;
+        for (int depth = 1; j < bytes.size(); ++j) {
+            depth += bytes[j] == '<' ? 1 : bytes[j] == '>' ? -1 : 0;
+            if (depth == 0)
+                break;
+        }
+        if (j < i + 6)
+            return false;
+    }
+    bytes.insert(bytes.end(), 16, '\0');
+    return true;
+}
+
 } // namespace
 
 bool readPostFxDesc(const char* fileName, PostFxDesc& desc)
 {
     std::vector<char> bytes;
-    if (readEffectFile(fileName, bytes) && !bytes.empty()) {
+    if (readEffectFile(fileName, bytes) && !bytes.empty() && guardForReader(bytes)) {
         MemoryFile file(bytes);
         std::unique_ptr<irr::io::IrrXMLReader> xml(irr::io::createIrrXMLReader(&file, false));
         enum class Section { None, Vertex, Pixel } section = Section::None;

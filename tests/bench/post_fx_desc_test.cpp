@@ -150,7 +150,9 @@ TEST_F(EffectFiles, MegabytesOfShaderTextAreReadWhole)
 TEST_F(EffectFiles, HostileFilesNeverCrashOrHang)
 {
     // What comes before the damage still counts; an unfinished CDATA
-    // section or attribute gives nothing; entities are never expanded.
+    // section or attribute gives nothing; entities are never expanded. Each
+    // of these crashed irrXML or read past its buffer before the reader
+    // guarded against it.
     const struct {
         const char* file;
         FurShape shape;
@@ -159,6 +161,10 @@ TEST_F(EffectFiles, HostileFilesNeverCrashOrHang)
         {"open_cdata.xml", FurShape::Cube},        {"open_comment.xml", FurShape::Torus},
         {"malformed.xml", FurShape::Torus},        {"binary.xml", FurShape::Torus},
         {"utf16_truncated.xml", FurShape::Torus},  {"entities.xml", FurShape::Torus},
+        // irrXML would copy a negative length for these, or scan past a zero
+        // byte: such files are not read at all, so their cube is not taken.
+        {"short_declaration.xml", FurShape::Torus}, {"short_comment.xml", FurShape::Torus},
+        {"short_cdata.xml", FurShape::Torus},       {"zero_byte.xml", FurShape::Torus},
     };
     const std::string folder = std::string(TUFTRUN_SOURCE_DIR) + "/tests/bench/hostile_effects/";
     for (const auto& c : corpus) {
@@ -189,14 +195,13 @@ TEST_F(EffectFiles, HostileFilesNeverCrashOrHang)
     PostFxDesc fromFifo;
     EXPECT_FALSE(readPostFxDesc(fifo.c_str(), fromFifo));
 
-    // Above the size limit (sparse, so it costs no disk): not read at all,
-    // even though it starts as a valid effect.
-    const std::string huge = write("huge.xml", "<post_processing shape=\"cube\"/>");
-    ASSERT_EQ(truncate(huge.c_str(), postFxMaxFileBytes + 1), 0);
+    // Above the size limit: not read at all, even though it starts as a
+    // valid effect. At the limit it is read.
+    const std::string start = "<post_processing shape=\"cube\"/>";
+    const std::string huge = write("huge.xml", start + std::string(size_t(postFxMaxFileBytes) + 1 - start.size(), ' '));
     PostFxDesc fromHuge;
     EXPECT_FALSE(readPostFxDesc(huge.c_str(), fromHuge));
     EXPECT_EQ(fromHuge.shape, FurShape::Torus);
-    // At the limit it is read.
     ASSERT_EQ(truncate(huge.c_str(), postFxMaxFileBytes), 0);
     PostFxDesc atLimit;
     readPostFxDesc(huge.c_str(), atLimit);
