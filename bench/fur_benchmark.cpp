@@ -39,7 +39,7 @@ void FurBenchmark::renderFrame(float stepSeconds)
     o.innerMesh->render(stepSeconds);
     shells_.draw(o, scene_.constants(), float(in_.stats.elapsed_ms.load()));
     if (postProcessing)
-        postProcessing_.render();
+        postProcessing_.render(float(in_.stats.elapsed_ms.load()) * 0.001f);
     if (benchmarking)
         overlay_.drawProgressBar(o, in_.settings, scene_.width(), stepSeconds);
     overlay_.drawLogo(o, stepSeconds);
@@ -53,9 +53,11 @@ void FurBenchmark::renderFrame(float stepSeconds)
             thermal_.log.track(thermal_.source, thermal_.state, in_.settings.log_temperature, cardName);
     });
     o.scene->endFrame(OV_FRAME_TYPE::Window);
+    if (!benchmarking)
+        screenshots_.prepare(o.camera); // F9: the presentation reads this frame
     present();
-    if (screenshots_.takeRequest())
-        screenshots_.take();
+    // Out of the frame's drawing: the picture's cost lands in the next frame.
+    screenshots_.take(o.camera);
 }
 
 void FurBenchmark::drawTemperatureGraph()

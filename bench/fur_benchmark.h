@@ -44,6 +44,7 @@ public:
     const FurSceneObjects& objects() const { return scene_.objects(); }
     const FurConstants& constants() const { return scene_.constants(); }
     bool firstFrame() const { return frame_.first; }
+    const PostProcessingPass& postProcessing() const { return postProcessing_; }
     float elapsedSeconds() const { return thermal_.state.elapsedSeconds; }
     const std::vector<float>& temperatureHistory() const { return thermal_.log.history(); }
     // The render window for the engine shutdown, once the thread has ended.

@@ -118,7 +118,7 @@ int FurScene::build(void* window, int sceneWidth, int sceneHeight, FurSceneServi
         return fail();
     }
     if (settings_.run_mode != 1 && settings_.add_post_processing)
-        services.postProcessing.setUp(); // the effect file may choose the cube
+        services.postProcessing.setUp(width_, height_); // the effect file may choose the cube
 
     const float aspect = sceneAspect(width_, height_);
     objects_.camera = ovCameraMgr::getInstance()->createCameraPerspective("Main_Camera", 60.0f, aspect, 1.0f, 2000.0f);

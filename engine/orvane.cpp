@@ -132,6 +132,10 @@ void Orvane::displayCurrentRenderWindow()
         current_->resolve();
         grabFrame(grabPath);
     }
+    if (frameCapture_.armed()) {
+        current_->resolve();
+        frameCapture_.readIfArmed();
+    }
     current_->present();
 }
 

@@ -14,6 +14,7 @@
 #include "engine/ov_render_window.h"
 #include "engine/ov_renderer.h"
 #include "engine/ov_scene.h"
+#include "engine/ov_screen_capture.h"
 #include "engine/ov_texture.h"
 #include "engine/ov_trace_mgr.h"
 #include "engine/ov_types.h"
@@ -68,6 +69,8 @@ public:
 
     // For the engine's own classes.
     ovEngineContext& context() { return context_; }
+    // Screenshots: armed by the camera, read by the next presentation.
+    ovFrameCapture& frameCapture() { return frameCapture_; }
 
     Orvane(const Orvane&) = delete;
     Orvane& operator=(const Orvane&) = delete;
@@ -80,6 +83,8 @@ private:
     void releaseGpuObjects();
     void grabFrame(const std::string& path);
 
+    // Before the context: cameras let go of it when the context destroys them.
+    ovFrameCapture frameCapture_;
     ovEngineContext context_;
     // Written and read by the thread that renders.
     ovRenderWindow* current_ = nullptr;

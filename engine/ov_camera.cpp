@@ -1,6 +1,8 @@
 #include "engine/ov_camera.h"
 
+#include "engine/orvane.h"
 #include "engine/ov_renderer.h"
+#include "engine/ov_screen_capture.h"
 
 namespace Orvane_nsp {
 
@@ -49,6 +51,33 @@ void ovCamera::rebuild()
         projection_ = ovMatrix4::perspective(fov_, aspect_, near_, far_);
     events_.reset(size_t(OV_EVENT::ViewChanged));
     events_.reset(size_t(OV_EVENT::ProjChanged));
+}
+
+ovCamera::~ovCamera() { Orvane::getInstance()->frameCapture().disarm(&screenshot_); }
+
+uint8_t* ovCamera::allocMemoryForScreenShot()
+{
+    ovRenderer* renderer = ovRenderer::m_pInstance;
+    screenshotWidth_ = renderer ? renderer->targetWidth() : 0;
+    screenshotHeight_ = renderer ? renderer->targetHeight() : 0;
+    ovFrameCapture& capture = Orvane::getInstance()->frameCapture();
+    if (screenshotWidth_ < 1 || screenshotHeight_ < 1) {
+        capture.disarm(&screenshot_);
+        screenshot_.clear();
+        return nullptr;
+    }
+    screenshot_.resize(size_t(screenshotWidth_) * size_t(screenshotHeight_) * 4);
+    capture.arm(&screenshot_, screenshotWidth_, screenshotHeight_);
+    return screenshot_.data();
+}
+
+OV_RETURN_CODE ovCamera::makeScreenShot(const char* fileName)
+{
+    if (!Orvane::getInstance()->frameCapture().take(&screenshot_))
+        return OV_FAILURE;
+    return ovWriteJpeg(fileName, screenshotWidth_, screenshotHeight_, screenshot_, ovScreenshotJpegQuality)
+               ? OV_SUCCESS
+               : OV_FAILURE;
 }
 
 void ovCamera::update(float step)

@@ -1,5 +1,9 @@
 #pragma once
 #include "engine/ov_object.h"
+#include "engine/ov_types.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace Orvane_nsp {
 
@@ -18,6 +22,17 @@ public:
     const ovMatrix4& getProjectionMatrix() const { return projection_; }
     float getFarPlane() const { return far_; }
 
+    ~ovCamera() override;
+
+    // Screenshots at the render window's size: allocMemoryForScreenShot makes
+    // the buffer (four bytes per pixel) and has the next presentation read its
+    // frame into it (see ovFrameCapture); makeScreenShot, after that
+    // presentation, writes the frame to `fileName` as a JPEG picture.
+    // OV_FAILURE when no frame was read since, or the file could not be
+    // written completely (it may then be incomplete).
+    uint8_t* allocMemoryForScreenShot();
+    OV_RETURN_CODE makeScreenShot(const char* fileName);
+
     void update(float step) override;
     void applyToRenderer() override;
 
@@ -30,6 +45,9 @@ private:
     ovVector4 up_{0.0f, 1.0f, 0.0f, 1.0f};
     ovMatrix4 view_;
     ovMatrix4 projection_;
+    std::vector<uint8_t> screenshot_;
+    int screenshotWidth_ = 0;
+    int screenshotHeight_ = 0;
 };
 
 class ovCameraMgr {

@@ -64,6 +64,8 @@ enum class OV_TEX_COORD : int { S = 1, T = 2 };
 enum class OV_TFM : int { Nearest = 0, Bilinear = 1 };
 
 enum class OV_PIXEL_FORMAT : int { RGB = 1, RGBA = 2 /* four bytes per pixel */ };
+// How OpenGL stores a render target's colour.
+enum class OV_INTERNAL_PIXEL_FORMAT : int { RGBA8 = 3 };
 
 enum class OV_TEX_DATA_STATE : int {
     Dirty = 1,    // upload the buffer at the next bind

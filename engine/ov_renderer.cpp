@@ -115,6 +115,43 @@ void ovRenderer::setActiveTextureUnit(int unit)
         gl_->glActiveTexture(GLenum(GL_TEXTURE0 + unit));
 }
 
+void ovRenderer::drawScreenQuad(int width, int height, int extentX, int extentY, float z)
+{
+    if (!gl_ || width < 1 || height < 1)
+        return;
+    gl_->glPushAttrib(GL_ENABLE_BIT | GL_VIEWPORT_BIT | GL_DEPTH_BUFFER_BIT);
+    gl_->glViewport(0, 0, width, height);
+    gl_->glDisable(GL_DEPTH_TEST);
+    gl_->glDepthMask(GL_FALSE);
+    gl_->glDisable(GL_BLEND);
+    gl_->glDisable(GL_CULL_FACE);
+    gl_->glDisable(GL_LIGHTING);
+    gl_->glDisable(GL_ALPHA_TEST);
+    gl_->glMatrixMode(GL_PROJECTION);
+    gl_->glPushMatrix();
+    gl_->glLoadIdentity();
+    gl_->glMatrixMode(GL_MODELVIEW);
+    gl_->glPushMatrix();
+    gl_->glLoadIdentity();
+    const float x = float(extentX) * 0.5f, y = float(extentY) * 0.5f;
+    gl_->glBegin(GL_QUADS);
+    gl_->glMultiTexCoord2f(GL_TEXTURE0, 0.0f, 0.0f);
+    gl_->glVertex3f(-x, -y, z);
+    gl_->glMultiTexCoord2f(GL_TEXTURE0, 1.0f, 0.0f);
+    gl_->glVertex3f(x, -y, z);
+    gl_->glMultiTexCoord2f(GL_TEXTURE0, 1.0f, 1.0f);
+    gl_->glVertex3f(x, y, z);
+    gl_->glMultiTexCoord2f(GL_TEXTURE0, 0.0f, 1.0f);
+    gl_->glVertex3f(-x, y, z);
+    gl_->glEnd();
+    gl_->glPopMatrix();
+    gl_->glMatrixMode(GL_PROJECTION);
+    gl_->glPopMatrix();
+    gl_->glMatrixMode(GL_MODELVIEW);
+    gl_->glPopAttrib();
+    OV_CHECK_GL(gl_);
+}
+
 void ovRenderer::bindVertexData(ovMeshData* data)
 {
     if (!gl_ || !data || data->vertices().empty())

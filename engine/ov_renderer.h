@@ -55,6 +55,13 @@ public:
     void unbindIndexData(ovMeshData* data);
     void unbindVertexData(ovMeshData* data);
     void setActiveTextureUnit(int unit);
+    // A quad across the viewport of `width` x `height` pixels, for a
+    // full-window pass: `extentX` x `extentY` in device units (2 x 2 covers
+    // the whole viewport) at depth `z`, with texture coordinates 0 to 1 on
+    // unit 0, drawn without depth test, blending or culling and with the
+    // transforms as they were afterwards. The bound shader's ftransform sees
+    // the quad in device coordinates.
+    void drawScreenQuad(int width, int height, int extentX, int extentY, float z);
 
     // Overlay text: glyph textures made from the machine's fonts.
     void createFont(ovFont* font);

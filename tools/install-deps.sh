@@ -12,6 +12,8 @@ packages=(
   libgl-dev libglx-dev libegl-dev libgl1-mesa-dri libglx-mesa0 libx11-dev libxrandr-dev
   # the NVIDIA control-panel temperature (NV-CONTROL X extension client)
   libxnvctrl-dev
+  # irrXML, the XML pull reader of the post-processing effect file
+  libirrlicht-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # a virtual X display for machines without one, and tools the GUI tests drive it with

@@ -1,0 +1,275 @@
+// Screenshots and the post-processing pass in the real program under a
+// private Xvfb: F9 sent with xdotool, effect files in the run's directory, and
+// frames read back through the engine's grab hook (the back buffer just before
+// it is shown).
+#include "engine/ov_test_hooks.h"
+#include "tests/support/child_process.h"
+#include "tests/support/xvfb_server.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+
+using namespace testsupport;
+
+#define REQUIRE_TEST_HOOKS()                                                                                 \
+    if (!Orvane_nsp::ovTestHooks::available)                                                                 \
+    GTEST_SKIP() << "built without the engine's test hooks"
+
+namespace {
+
+constexpr int W = 320;
+constexpr int H = 240;
+
+bool fileExists(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && info.st_size > 0;
+}
+
+bool waitForFile(const std::string& path, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!fileExists(path)) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // let the writer finish
+    return true;
+}
+
+// Sends `key` to every window of process `pid`.
+void sendKey(const std::string& display, int pid, const std::string& key)
+{
+    ChildOptions search;
+    search.arguments = {"search", "--pid", std::to_string(pid)};
+    search.environment["DISPLAY"] = display;
+    search.timeLimit = std::chrono::milliseconds(10000);
+    const ChildResult windows = runChild("/usr/bin/xdotool", search);
+    size_t start = 0;
+    while (start < windows.out.size()) {
+        size_t end = windows.out.find('\n', start);
+        if (end == std::string::npos)
+            end = windows.out.size();
+        const std::string id = windows.out.substr(start, end - start);
+        if (!id.empty()) {
+            ChildOptions send;
+            send.arguments = {"key", "--window", id, key};
+            send.environment["DISPLAY"] = display;
+            send.timeLimit = std::chrono::milliseconds(10000);
+            runChild("/usr/bin/xdotool", send);
+        }
+        start = end + 1;
+    }
+}
+
+ChildResult runProgram(const XvfbServer& xvfb, const std::vector<std::string>& arguments, const std::string& dir,
+                       const std::string& grabs, std::function<void(int)> whileRunning = {})
+{
+    ChildOptions options;
+    options.arguments = arguments;
+    options.environment["DISPLAY"] = xvfb.display();
+    options.environment["LIBGL_ALWAYS_SOFTWARE"] = "1";
+    if (!grabs.empty())
+        options.environment["OV_TEST_GRAB"] = grabs;
+    options.unsetEnvironment = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "OV_TEST_FAULTS"};
+    if (grabs.empty())
+        options.unsetEnvironment.push_back("OV_TEST_GRAB");
+    options.workingDirectory = dir;
+    options.timeLimit = std::chrono::milliseconds(120000);
+    options.whileRunning = std::move(whileRunning);
+    return runChild(TUFTRUN_BINARY, options);
+}
+
+// Ends a Stability Test once `path` has been written.
+std::function<void(int)> escapeAfter(const std::string& display, const std::string& path)
+{
+    return [display, path](int pid) {
+        waitForFile(path, std::chrono::milliseconds(60000));
+        sendKey(display, pid, "Escape");
+    };
+}
+
+void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::set<std::string> filesIn(const std::string& dir)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::string effect(const std::string& pixelShader, const std::string& shape = "torus")
+{
+    return "<post_processing shape=\"" + shape + "\"><vertex_shader><![CDATA[#version 110\n"
+           "void main() { gl_TexCoord[0] = gl_MultiTexCoord0; gl_Position = ftransform(); }\n"
+           "]]></vertex_shader><pixel_shader><![CDATA[" +
+           pixelShader + "]]></pixel_shader></post_processing>";
+}
+
+int countPixels(const QImage& frame, int x0, int y0, int x1, int y1, const std::function<bool(QRgb)>& test)
+{
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            count += test(frame.pixel(x, y)) ? 1 : 0;
+    return count;
+}
+
+bool isRed(QRgb p) { return qRed(p) > 250 && qGreen(p) < 5 && qBlue(p) < 5; }
+bool isYellow(QRgb p) { return qRed(p) > 180 && qGreen(p) > 180 && qBlue(p) < 90; }
+bool isWhite(QRgb p) { return qRed(p) > 180 && qGreen(p) > 180 && qBlue(p) > 180; }
+
+class EffectAndScreenshotRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(xvfb.running());
+        dir = makeTempDir("tuftrun-postfx");
+        ASSERT_FALSE(dir.empty());
+    }
+    QImage load(const std::string& name) const
+    {
+        return QImage(QString::fromStdString(dir + "/" + name)).convertToFormat(QImage::Format_RGB32);
+    }
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+
+    XvfbServer xvfb{640, 480};
+    std::string dir;
+};
+
+} // namespace
+
+// The effect replaces the whole scene picture, so an effect that paints pure
+// red leaves red everywhere the scene was; the overlay is drawn afterwards,
+// straight into the window, so its texts keep their colours on top.
+TEST_F(EffectAndScreenshotRun, RedEffectCoversTheSceneAndLeavesTheOverlay)
+{
+    REQUIRE_TEST_HOOKS();
+    writeFile(path("post-processing-fx.xml"),
+              effect("#version 110\nuniform sampler2D sceneBuffer;\n"
+                     "void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n"));
+    const ChildResult run =
+        runProgram(xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/run_mode=2", "/add_post_processing"},
+                   dir, "3:" + path("red3.png"), escapeAfter(xvfb.display(), path("red3.png")));
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    const QImage frame = load("red3.png");
+    ASSERT_EQ(frame.width(), W);
+    ASSERT_EQ(frame.height(), H);
+    // The fur's place and the background's right-hand edge: pure red.
+    EXPECT_EQ(countPixels(frame, 140, 122, 220, 200, isRed), 80 * 78);
+    EXPECT_EQ(countPixels(frame, 250, 110, 320, 240, isRed), 70 * 130);
+    // Line 1 in yellow, line 2 in white, over the red.
+    EXPECT_GT(countPixels(frame, 10, 10, 200, 24, isYellow), 40);
+    EXPECT_GT(countPixels(frame, 10, 30, 200, 44, isWhite), 40);
+    EXPECT_EQ(readFile(path("orvane_trace.log")).find("Shader Error"), std::string::npos);
+}
+
+// A shader that does not compile: the trace log says why, no message box,
+// and the run goes on without the pass (the scene as usual, not red).
+TEST_F(EffectAndScreenshotRun, BrokenEffectShaderIsLoggedAndThePassDropped)
+{
+    REQUIRE_TEST_HOOKS();
+    writeFile(path("post-processing-fx.xml"),
+              effect("#version 110\nvoid main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0) }\n")); // no ';'
+    const ChildResult run =
+        runProgram(xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/run_mode=2", "/add_post_processing"},
+                   dir, "2:" + path("broken2.png"), escapeAfter(xvfb.display(), path("broken2.png")));
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.err.find("Shader Error"), std::string::npos) << run.err;
+    const std::string trace = readFile(path("orvane_trace.log"));
+    EXPECT_NE(trace.find("Pixel Shader Error: "), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("Vertex Shader Error: "), std::string::npos) << trace;
+    const QImage frame = load("broken2.png");
+    ASSERT_EQ(frame.width(), W);
+    EXPECT_LT(countPixels(frame, 0, 110, W, H, isRed), 100);
+    EXPECT_GT(countPixels(frame, 10, 10, 200, 24, isYellow), 40);
+}
+
+// Benchmarking never uses the pass: the effect file is not even opened (a
+// fifo there would block a plain read) and no target is made.
+TEST_F(EffectAndScreenshotRun, BenchmarkingWithTheSwitchOnReadsNoEffectFile)
+{
+    ASSERT_EQ(mkfifo(path("post-processing-fx.xml").c_str(), 0600), 0);
+    const ChildResult run = runProgram(
+        xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/max_time=2000", "/add_post_processing"}, dir, "");
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_NE(run.out.find("SCORE"), std::string::npos) << run.out;
+    EXPECT_EQ(readFile(path("orvane_trace.log")).find("PostProcessingEffect"), std::string::npos);
+}
+
+// F9 during a Stability Test writes the next free number, leaves the files
+// already there as they were, and the picture is the frame as shown: in the
+// Xtreme Burning pose nothing moves, so below the changing text lines it
+// matches a frame read back by the engine.
+TEST_F(EffectAndScreenshotRun, F9WritesTheNextFreeNumberAsTheFrameShown)
+{
+    REQUIRE_TEST_HOOKS();
+    writeFile(path("tuftrun_000000.jpg"), "an earlier picture");
+    writeFile(path("tuftrun_000001.jpg"), "another one");
+    const std::string shot = path("tuftrun_000002.jpg");
+    bool written = false;
+    const ChildResult run = runProgram(
+        xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/run_mode=2", "/xtreme_burning"}, dir,
+        "2:" + path("grab2.png"), [&](int pid) {
+            waitForFile(path("grab2.png"), std::chrono::milliseconds(60000));
+            sendKey(xvfb.display(), pid, "F9");
+            written = waitForFile(shot, std::chrono::milliseconds(30000));
+            sendKey(xvfb.display(), pid, "Escape");
+        });
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    ASSERT_TRUE(written);
+    EXPECT_EQ(readFile(path("tuftrun_000000.jpg")), "an earlier picture");
+    EXPECT_EQ(readFile(path("tuftrun_000001.jpg")), "another one");
+    // One picture for one press, and no temporary file left.
+    for (const std::string& name : filesIn(dir))
+        EXPECT_TRUE(name == "tuftrun_000000.jpg" || name == "tuftrun_000001.jpg" || name == "tuftrun_000002.jpg" ||
+                    name.find(".jpg") == std::string::npos)
+            << name;
+
+    QImage picture(QString::fromStdString(shot), "JPEG");
+    ASSERT_EQ(picture.width(), W);
+    ASSERT_EQ(picture.height(), H);
+    picture = picture.convertToFormat(QImage::Format_RGB32);
+    const QImage grab = load("grab2.png");
+    ASSERT_EQ(grab.width(), W);
+    double sum = 0.0;
+    int count = 0;
+    for (int y = 110; y < H; ++y)
+        for (int x = 0; x < W; ++x, ++count) {
+            const QRgb a = picture.pixel(x, y), b = grab.pixel(x, y);
+            sum += (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b))) / 3.0;
+        }
+    EXPECT_LT(sum / count, 4.0);
+    // The overlay is in the picture: line 1's yellow.
+    EXPECT_GT(countPixels(picture, 10, 10, 200, 24, isYellow), 20);
+}
+
+TEST_F(EffectAndScreenshotRun, F9InBenchmarkingWritesNothing)
+{
+    REQUIRE_TEST_HOOKS();
+    const ChildResult run = runProgram(xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/max_time=6000"},
+                                       dir, "2:" + path("grab2.png"), [&](int pid) {
+                                           waitForFile(path("grab2.png"), std::chrono::milliseconds(60000));
+                                           sendKey(xvfb.display(), pid, "F9");
+                                       });
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    for (const std::string& name : filesIn(dir))
+        EXPECT_EQ(name.find("tuftrun_"), std::string::npos) << name;
+}
