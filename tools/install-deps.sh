@@ -12,6 +12,10 @@ packages=(
   libgl-dev libglx-dev libegl-dev libgl1-mesa-dri libglx-mesa0 libx11-dev libxrandr-dev
   # the NVIDIA control-panel temperature (NV-CONTROL X extension client)
   libxnvctrl-dev
+  # the score server: HTTP, its two stores, JSON answers
+  libcpp-httplib-dev libsqlite3-dev libpq-dev nlohmann-json3-dev
+  # the score server's tests: a throwaway PostgreSQL cluster, a headless browser
+  postgresql chromium
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # a virtual X display for machines without one, and tools the GUI tests drive it with
