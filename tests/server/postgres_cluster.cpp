@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace servertest {
@@ -33,16 +34,19 @@ int somePort()
 
 std::string PostgresCluster::run(const std::string& command)
 {
-    testsupport::ChildOptions options;
-    // initdb refuses root: as root the commands run as the postgres user.
-    if (geteuid() == 0)
-        options.arguments = {"-u", "postgres", "--", "/bin/sh", "-c", command};
-    else
-        options.arguments = {"-c", command};
-    options.timeLimit = std::chrono::seconds(60);
-    auto result = testsupport::runChild(geteuid() == 0 ? "/usr/sbin/runuser" : "/bin/sh", options);
-    if (result.exitStatus != 0)
-        return command + " failed (" + std::to_string(result.exitStatus) + "): " + result.out + result.err;
+    // Through the shell with std::system rather than a pipe-reading runner:
+    // the database server that pg_ctl leaves behind would inherit and hold a
+    // pipe open. `timeout` bounds every step; initdb refuses root, so as root
+    // the commands run as the postgres user.
+    std::string quoted = "'";
+    for (char c : command)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    quoted += "'";
+    std::string line = "timeout 60 " + std::string(geteuid() == 0 ? "runuser -u postgres -- " : "") + "/bin/sh -c " +
+                       quoted + " </dev/null >>" + directory_ + "/commands.out 2>&1";
+    int status = std::system(line.c_str());
+    if (status != 0)
+        return command + " failed (" + std::to_string(status) + "): " + testsupport::readFile(directory_ + "/commands.out");
     return {};
 }
 

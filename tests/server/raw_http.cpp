@@ -22,7 +22,7 @@ RawConnection::RawConnection(int port)
     address.sin_port = htons(uint16_t(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd_);
+        ::close(fd_);
         fd_ = -1;
     }
 }
@@ -30,7 +30,14 @@ RawConnection::RawConnection(int port)
 RawConnection::~RawConnection()
 {
     if (fd_ >= 0)
-        close(fd_);
+        ::close(fd_);
+}
+
+void RawConnection::close()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
 }
 
 bool RawConnection::send(const std::string& bytes)

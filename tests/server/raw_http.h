@@ -16,6 +16,7 @@ public:
 
     bool connected() const { return fd_ >= 0; }
     bool send(const std::string& bytes);
+    void close();
     // Reads one whole HTTP answer (headers and the body its Content-Length
     // announces), or what arrived before the peer closed or the limit ran out.
     std::string readAnswer(std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
