@@ -5,6 +5,9 @@
 #include "server/score_pages.h"
 #include "server/submission_id.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -153,11 +156,38 @@ void ScoreHttpServer::route()
               [this](const httplib::Request& rq, httplib::Response& rs) { answerSubmission(rq, rs); });
 }
 
+namespace {
+
+// The HTTP library listens with a backlog of 5: with more clients connecting
+// at once than that, the kernel drops their connection requests and they come
+// again only a second later. Listening again on the same socket only resizes
+// its queue; that queue is also where clients wait while every worker is busy.
+void widenListenQueue(int port)
+{
+    for (int fd = 3; fd < 1024; ++fd) {
+        int listening = 0;
+        socklen_t size = sizeof listening;
+        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening)
+            continue;
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            continue;
+        int boundPort = address.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port)
+                                                      : ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+        if (boundPort == port)
+            ::listen(fd, SOMAXCONN);
+    }
+}
+
+} // namespace
+
 int ScoreHttpServer::bind(const std::string& host, int port)
 {
-    if (port == 0)
-        return http_.bind_to_any_port(host);
-    return http_.bind_to_port(host, port) ? port : -1;
+    int bound = port == 0 ? http_.bind_to_any_port(host) : (http_.bind_to_port(host, port) ? port : -1);
+    if (bound > 0)
+        widenListenQueue(bound);
+    return bound;
 }
 
 bool ScoreHttpServer::serve()
