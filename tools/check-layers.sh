@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Fails when a source folder includes a header of a folder above it. The
 # layers, lowest first: platform, engine, records, ui, scores, thermal, bench,
-# app. Each folder may include itself and the folders listed for it.
+# app. Each folder may include itself and the folders listed for it. The score
+# server is a program of its own: it may share records and platform, and no
+# layer of the client may include it.
 set -euo pipefail
 top=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$top"
@@ -15,6 +17,7 @@ declare -A allowed=(
   [thermal]="thermal records engine platform"
   [bench]="bench thermal scores records engine platform"
   [app]="app bench thermal scores ui records engine platform"
+  [server]="server records platform"
 )
 
 status=0

@@ -14,6 +14,10 @@ packages=(
   libxnvctrl-dev
   # irrXML, the XML pull reader of the post-processing effect file
   libirrlicht-dev
+  # the score server: HTTP, its two stores, JSON answers
+  libcpp-httplib-dev libsqlite3-dev libpq-dev nlohmann-json3-dev
+  # the score server's tests: a throwaway PostgreSQL cluster, a headless browser
+  postgresql chromium
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # a virtual X display for machines without one, and tools the GUI tests drive it with

@@ -1,0 +1,96 @@
+#include "tests/server/postgres_cluster.h"
+
+#include "tests/support/child_process.h"
+
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace servertest {
+
+namespace {
+
+// A port number for the socket file's name; with no TCP listener the number
+// only has to be unique within the directory, but a free one avoids doubt.
+int somePort()
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+} // namespace
+
+std::string PostgresCluster::run(const std::string& command)
+{
+    // Through the shell with std::system rather than a pipe-reading runner:
+    // the database server that pg_ctl leaves behind would inherit and hold a
+    // pipe open. `timeout` bounds every step; initdb refuses root, so as root
+    // the commands run as the postgres user.
+    std::string quoted = "'";
+    for (char c : command)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    quoted += "'";
+    std::string line = "timeout 60 " + std::string(geteuid() == 0 ? "runuser -u postgres -- " : "") + "/bin/sh -c " +
+                       quoted + " </dev/null >>" + directory_ + "/commands.out 2>&1";
+    int status = std::system(line.c_str());
+    if (status != 0)
+        return command + " failed (" + std::to_string(status) + "): " + testsupport::readFile(directory_ + "/commands.out");
+    return {};
+}
+
+PostgresCluster::PostgresCluster()
+{
+    directory_ = testsupport::makeTempDir("tuftrun-pg");
+    if (directory_.empty()) {
+        failure_ = "no temporary directory";
+        return;
+    }
+    if (geteuid() == 0) {
+        passwd* user = getpwnam("postgres");
+        if (!user) {
+            failure_ = "no postgres user (is Debian's postgresql package installed?)";
+            return;
+        }
+        if (chown(directory_.c_str(), user->pw_uid, user->pw_gid) != 0) {
+            failure_ = "cannot hand the directory to postgres";
+            return;
+        }
+    }
+    port_ = somePort();
+    std::string bin = postgresBin;
+    failure_ = run(bin + "/initdb -D " + directory_ + "/data -A trust -U tuftrun >/dev/null");
+    if (!failure_.empty())
+        return;
+    failure_ = run(bin + "/pg_ctl -D " + directory_ + "/data -o \"-k " + directory_ + " -p " +
+                   std::to_string(port_) + " -c listen_addresses='' -c fsync=off -c synchronous_commit=off -c full_page_writes=off\" -l " + directory_ + "/log -w -t 30 start");
+    running_ = failure_.empty();
+}
+
+PostgresCluster::~PostgresCluster()
+{
+    if (running_)
+        run(std::string(postgresBin) + "/pg_ctl -D " + directory_ + "/data -m immediate -w -t 30 stop");
+    if (!directory_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(directory_, ignored);
+    }
+}
+
+std::string PostgresCluster::uri() const
+{
+    return "postgresql://tuftrun@/postgres?host=" + directory_ + "&port=" + std::to_string(port_);
+}
+
+} // namespace servertest

@@ -1,0 +1,33 @@
+#pragma once
+#include <string>
+
+namespace servertest {
+
+// A throwaway PostgreSQL cluster in a temporary directory: initdb, then a
+// server on a Unix socket in that directory (no TCP), stopped and removed by
+// the destructor. As root, the cluster runs as the unprivileged postgres user.
+class PostgresCluster {
+public:
+    PostgresCluster();
+    ~PostgresCluster();
+    PostgresCluster(const PostgresCluster&) = delete;
+    PostgresCluster& operator=(const PostgresCluster&) = delete;
+
+    bool running() const { return running_; }
+    // Why it did not start, for the test's message.
+    const std::string& failure() const { return failure_; }
+    // "postgresql://tuftrun@/postgres?host=DIR&port=PORT"
+    std::string uri() const;
+
+private:
+    std::string run(const std::string& command);
+    std::string directory_;
+    int port_ = 0;
+    bool running_ = false;
+    std::string failure_;
+};
+
+// Where Debian's PostgreSQL 15 programs are.
+inline constexpr const char* postgresBin = "/usr/lib/postgresql/15/bin";
+
+} // namespace servertest

@@ -1,0 +1,39 @@
+#pragma once
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace servertest {
+
+// A plain TCP connection to a loopback port, for requests written byte for
+// byte as the client writes them. Every step has a time limit.
+class RawConnection {
+public:
+    explicit RawConnection(int port);
+    ~RawConnection();
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool connected() const { return fd_ >= 0; }
+    bool send(const std::string& bytes);
+    void close();
+    // Reads one whole HTTP answer (headers and the body its Content-Length
+    // announces), or what arrived before the peer closed or the limit ran out.
+    std::string readAnswer(std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
+
+private:
+    int fd_ = -1;
+    std::string pending_;
+};
+
+// The status code of an HTTP answer, 0 when there is none.
+int statusOf(const std::string& answer);
+// The body after the empty line.
+std::string bodyOf(const std::string& answer);
+// The text between the first "[" and the next "]", as the client reads it.
+std::optional<std::string> bracketed(const std::string& answer);
+
+// One GET on a fresh connection: the whole answer.
+std::string get(int port, const std::string& target, const std::string& extraHeaders = {});
+
+} // namespace servertest
