@@ -4,6 +4,7 @@
 #include "bench/assets/embedded_assets.h"
 #include "engine/ov_test_hooks.h"
 #include "tests/support/child_process.h"
+#include "tests/support/x11_windows.h"
 #include "tests/support/xvfb_server.h"
 
 #include <QImage>
@@ -52,40 +53,13 @@ ChildResult runProgram(const XvfbServer& xvfb, const std::vector<std::string>& a
     return runChild(TUFTRUN_BINARY, options);
 }
 
-bool fileExists(const std::string& path)
-{
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && info.st_size > 0;
-}
-
 // Ends a run that does not end by itself (a Stability Test): once `path` has
 // been written, Escape goes to the program's windows.
 std::function<void(int)> escapeAfter(const std::string& display, const std::string& path)
 {
     return [display, path](int pid) {
-        for (int i = 0; i < 600 && !fileExists(path); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        ChildOptions search;
-        search.arguments = {"search", "--pid", std::to_string(pid)};
-        search.environment["DISPLAY"] = display;
-        search.timeLimit = std::chrono::milliseconds(10000);
-        const ChildResult windows = runChild("/usr/bin/xdotool", search);
-        size_t start = 0;
-        while (start < windows.out.size()) {
-            size_t end = windows.out.find('\n', start);
-            if (end == std::string::npos)
-                end = windows.out.size();
-            const std::string id = windows.out.substr(start, end - start);
-            if (!id.empty()) {
-                ChildOptions key;
-                key.arguments = {"key", "--window", id, "Escape"};
-                key.environment["DISPLAY"] = display;
-                key.timeLimit = std::chrono::milliseconds(10000);
-                runChild("/usr/bin/xdotool", key);
-            }
-            start = end + 1;
-        }
+        testsupport::waitForFile(path, std::chrono::milliseconds(60000));
+        testsupport::sendKeyToProcess(display, pid, "Escape");
     };
 }
 

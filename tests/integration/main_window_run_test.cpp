@@ -2,6 +2,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/score_test_server.h"
 #include "tests/support/xephyr_server.h"
+#include "tests/support/x11_windows.h"
 #include "tests/support/xvfb_server.h"
 
 #include <gtest/gtest.h>
@@ -17,19 +18,7 @@ using testsupport::ChildResult;
 
 namespace {
 
-std::vector<std::string> windowsOf(const std::string& display, int pid)
-{
-    testsupport::ChildOptions options;
-    options.arguments = {"search", "--pid", std::to_string(pid)};
-    options.environment["DISPLAY"] = display;
-    options.timeLimit = 10s;
-    std::istringstream found(testsupport::runChild("/usr/bin/xdotool", options).out);
-    std::vector<std::string> windows;
-    for (std::string line; std::getline(found, line);)
-        if (!line.empty())
-            windows.push_back(line);
-    return windows;
-}
+using testsupport::windowsOfProcess;
 
 // Iconifies the program's window over and over (back to normal in between)
 // until the program ends: the first tries may come before the render loop
@@ -39,7 +28,7 @@ std::function<void(int)> keepIconifying(const std::string& display, int& iconifi
     return [display, &iconified](int pid) {
         const auto end = std::chrono::steady_clock::now() + 50s;
         while (kill(pid, 0) == 0 && std::chrono::steady_clock::now() < end) {
-            const auto windows = windowsOf(display, pid);
+            const auto windows = windowsOfProcess(display, pid);
             testsupport::setIconic(display, windows, false);
             std::this_thread::sleep_for(100ms);
             if (testsupport::setIconic(display, windows, true) > 0)
@@ -149,7 +138,7 @@ TEST(MainWindowRun, ADisplayChangeEndsAFullScreenContestRun)
     auto changeDisplay = [&](int pid) {
         // Not before the window is up: the mode switch of the start is the
         // program's own.
-        for (int i = 0; i < 300 && kill(pid, 0) == 0 && windowsOf(display, pid).empty(); ++i)
+        for (int i = 0; i < 300 && kill(pid, 0) == 0 && windowsOfProcess(display, pid).empty(); ++i)
             std::this_thread::sleep_for(100ms);
         const auto end = std::chrono::steady_clock::now() + 60s;
         for (bool other = true; kill(pid, 0) == 0 && std::chrono::steady_clock::now() < end; other = !other) {

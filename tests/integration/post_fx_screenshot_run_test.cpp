@@ -4,6 +4,7 @@
 // it is shown).
 #include "engine/ov_test_hooks.h"
 #include "tests/support/child_process.h"
+#include "tests/support/x11_windows.h"
 #include "tests/support/xvfb_server.h"
 
 #include <QImage>
@@ -25,53 +26,13 @@ using namespace testsupport;
     if (!Orvane_nsp::ovTestHooks::available)                                                                 \
     GTEST_SKIP() << "built without the engine's test hooks"
 
+using testsupport::sendKeyToProcess;
+using testsupport::waitForFile;
+
 namespace {
 
 constexpr int W = 320;
 constexpr int H = 240;
-
-bool fileExists(const std::string& path)
-{
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && info.st_size > 0;
-}
-
-bool waitForFile(const std::string& path, std::chrono::milliseconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!fileExists(path)) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // let the writer finish
-    return true;
-}
-
-// Sends `key` to every window of process `pid`.
-void sendKey(const std::string& display, int pid, const std::string& key)
-{
-    ChildOptions search;
-    search.arguments = {"search", "--pid", std::to_string(pid)};
-    search.environment["DISPLAY"] = display;
-    search.timeLimit = std::chrono::milliseconds(10000);
-    const ChildResult windows = runChild("/usr/bin/xdotool", search);
-    size_t start = 0;
-    while (start < windows.out.size()) {
-        size_t end = windows.out.find('\n', start);
-        if (end == std::string::npos)
-            end = windows.out.size();
-        const std::string id = windows.out.substr(start, end - start);
-        if (!id.empty()) {
-            ChildOptions send;
-            send.arguments = {"key", "--window", id, key};
-            send.environment["DISPLAY"] = display;
-            send.timeLimit = std::chrono::milliseconds(10000);
-            runChild("/usr/bin/xdotool", send);
-        }
-        start = end + 1;
-    }
-}
 
 ChildResult runProgram(const XvfbServer& xvfb, const std::vector<std::string>& arguments, const std::string& dir,
                        const std::string& grabs, std::function<void(int)> whileRunning = {})
@@ -96,7 +57,7 @@ std::function<void(int)> escapeAfter(const std::string& display, const std::stri
 {
     return [display, path](int pid) {
         waitForFile(path, std::chrono::milliseconds(60000));
-        sendKey(display, pid, "Escape");
+        sendKeyToProcess(display, pid, "Escape");
     };
 }
 
@@ -227,9 +188,9 @@ TEST_F(EffectAndScreenshotRun, F9WritesTheNextFreeNumberAsTheFrameShown)
         xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/run_mode=2", "/xtreme_burning"}, dir,
         "2:" + path("grab2.png"), [&](int pid) {
             waitForFile(path("grab2.png"), std::chrono::milliseconds(60000));
-            sendKey(xvfb.display(), pid, "F9");
+            sendKeyToProcess(xvfb.display(), pid, "F9");
             written = waitForFile(shot, std::chrono::milliseconds(30000));
-            sendKey(xvfb.display(), pid, "Escape");
+            sendKeyToProcess(xvfb.display(), pid, "Escape");
         });
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitStatus, 0) << run.err;
@@ -266,7 +227,7 @@ TEST_F(EffectAndScreenshotRun, F9InBenchmarkingWritesNothing)
     const ChildResult run = runProgram(xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/max_time=6000"},
                                        dir, "2:" + path("grab2.png"), [&](int pid) {
                                            waitForFile(path("grab2.png"), std::chrono::milliseconds(60000));
-                                           sendKey(xvfb.display(), pid, "F9");
+                                           sendKeyToProcess(xvfb.display(), pid, "F9");
                                        });
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitStatus, 0) << run.err;
