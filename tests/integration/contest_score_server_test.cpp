@@ -125,7 +125,7 @@ TEST(ContestAgainstTheScoreServer, TheIdShownInTheDialogIsTheRunOnTheServersPage
         std::this_thread::sleep_for(1500ms);
         windowsAfterFetch.store(int(captionedWindows().size()));
         // The fetched id disables the button, which hands the focus on to the
-        // name; the name, the two optional ids, then the id box.
+        // name; three Tabs pass the two optional ids and reach the id box.
         xdotool({"key", "Tab", "Tab", "Tab"});
         xdotool({"key", "ctrl+a", "ctrl+c"});
         std::optional<std::string> copied = testsupport::clipboardText(display);
@@ -146,7 +146,8 @@ TEST(ContestAgainstTheScoreServer, TheIdShownInTheDialogIsTheRunOnTheServersPage
                          "/score_server=" + address};
     options.environment["DISPLAY"] = display;
     options.environment["LIBGL_ALWAYS_SOFTWARE"] = "1";
-    options.environment["PATH"] = browserDir + ":" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+    const char* path = std::getenv("PATH");
+    options.environment["PATH"] = browserDir + ":" + (path ? path : "/usr/bin:/bin");
     options.unsetEnvironment = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY"};
     options.workingDirectory = dir;
     options.timeLimit = 60s;
