@@ -1,0 +1,229 @@
+#include "tests/integration/x11_selection.h"
+#include "tests/server/raw_http.h"
+#include "tests/server/server_process.h"
+#include "tests/support/child_process.h"
+#include "tests/support/xvfb_server.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+using namespace std::chrono_literals;
+using testsupport::ChildResult;
+
+namespace {
+
+ChildResult runTool(const std::string& program, std::vector<std::string> arguments, const std::string& display)
+{
+    testsupport::ChildOptions options;
+    options.arguments = std::move(arguments);
+    options.environment["DISPLAY"] = display;
+    options.environment["LIBGL_ALWAYS_SOFTWARE"] = "1";
+    options.timeLimit = 20s;
+    return testsupport::runChild(program, options);
+}
+
+size_t occurrences(const std::string& text, const std::string& piece)
+{
+    size_t count = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size()))
+        ++count;
+    return count;
+}
+
+// The renderer as it travels in the validation data line: the line carries
+// letters, digits, blanks and "@/.-" only, so a renderer such as
+// "llvmpipe (LLVM 15.0.6, 256 bits)" reaches the server without its
+// parentheses and commas.
+std::string asTheDataLineCarriesIt(const std::string& text)
+{
+    std::string kept;
+    for (unsigned char c : text)
+        if (std::isalnum(c) || c == ' ' || c == '@' || c == '/' || c == '.' || c == '-')
+            kept += char(c);
+    return kept;
+}
+
+// A browser stand-in first on the PATH: the desktop's opener writes the
+// address it was given into `record` instead of starting a browser.
+std::string makeBrowserStandIn(const std::string& directory, const std::string& record)
+{
+    const std::string bin = directory + "/bin";
+    mkdir(bin.c_str(), 0755);
+    const std::string opener = bin + "/xdg-open";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << record << "'\n";
+    chmod(opener.c_str(), 0755);
+    return bin;
+}
+
+} // namespace
+
+// The whole contest against the real score server: the timer checks before and
+// after a full-screen run, the score dialog's "Get Validation ID", and the
+// fetched id on the server's pages with this run's figures and machine.
+TEST(ContestAgainstTheScoreServer, TheIdShownInTheDialogIsTheRunOnTheServersPages)
+{
+    const std::string dir = testsupport::makeTempDir("contest-e2e");
+    ASSERT_FALSE(dir.empty());
+    servertest::ServerProcess server(dir, {"--database", dir + "/scores.sqlite"});
+    ASSERT_TRUE(server.started()) << server.log();
+    const std::string address = "127.0.0.1:" + std::to_string(server.port());
+
+    testsupport::XvfbServer xvfb(320, 240);
+    ASSERT_TRUE(xvfb.running());
+    const std::string display = xvfb.display();
+    const std::string opened = dir + "/opened-addresses.txt";
+    const std::string browserDir = makeBrowserStandIn(dir, opened);
+
+    std::atomic<bool> dialogSeen{false};
+    std::atomic<int> windowsAfterFetch{-1};
+    std::mutex shownMutex;
+    std::optional<std::string> shownId;
+    auto driveDialog = [&](int pid) {
+        auto xdotool = [&](std::vector<std::string> arguments) { return runTool("/usr/bin/xdotool", arguments, display); };
+        // The full-screen window shares the dialog's caption; only a window of
+        // another size than the screen is the dialog or a message box.
+        auto captionedWindows = [&] {
+            std::vector<std::string> windows;
+            std::istringstream found(
+                xdotool({"search", "--onlyvisible", "--pid", std::to_string(pid), "--name", "^Orvane Tuftrun$"}).out);
+            for (std::string line; std::getline(found, line);)
+                if (xdotool({"getwindowgeometry", line}).out.find("Geometry: 320x240") == std::string::npos)
+                    windows.push_back(line);
+            return windows;
+        };
+        // Both timer checks (two requests each) come before the dialog.
+        std::string dialog;
+        for (int i = 0; i < 400 && dialog.empty(); ++i) {
+            const bool checksDone = occurrences(server.log(), " GET /benchmarks/timer.php 200\n") >= 4;
+            const std::vector<std::string> windows = checksDone ? captionedWindows() : std::vector<std::string>{};
+            if (!windows.empty())
+                dialog = windows.front();
+            else
+                std::this_thread::sleep_for(100ms);
+        }
+        if (dialog.empty())
+            return;
+        dialogSeen.store(true);
+        std::this_thread::sleep_for(500ms);
+        xdotool({"windowfocus", "--sync", dialog});
+        // The e-mail entry has the focus and "Get Validation ID" follows it.
+        xdotool({"key", "Tab"});
+        xdotool({"key", "space"});
+        std::this_thread::sleep_for(1500ms);
+        windowsAfterFetch.store(int(captionedWindows().size()));
+        // The fetched id disables the button, which hands the focus on to the
+        // name; three Tabs pass the two optional ids and reach the id box.
+        xdotool({"key", "Tab", "Tab", "Tab"});
+        xdotool({"key", "ctrl+a", "ctrl+c"});
+        std::optional<std::string> copied = testsupport::clipboardText(display);
+        {
+            std::lock_guard lock(shownMutex);
+            shownId = copied;
+        }
+        // The scores page button follows the id box; back on the id box,
+        // Return is the dialog's OK.
+        xdotool({"key", "Tab", "space"});
+        std::this_thread::sleep_for(500ms);
+        xdotool({"key", "shift+Tab"});
+        xdotool({"key", "Return"});
+    };
+
+    testsupport::ChildOptions options;
+    options.arguments = {"/nogui", "/fullscreen", "/width=320", "/height=240", "/contest_mode=1", "/max_time=1500",
+                         "/score_server=" + address};
+    options.environment["DISPLAY"] = display;
+    options.environment["LIBGL_ALWAYS_SOFTWARE"] = "1";
+    const char* path = std::getenv("PATH");
+    options.environment["PATH"] = browserDir + ":" + (path ? path : "/usr/bin:/bin");
+    options.unsetEnvironment = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY"};
+    options.workingDirectory = dir;
+    options.timeLimit = 60s;
+    options.whileRunning = driveDialog;
+    ChildResult run = testsupport::runChild(TUFTRUN_BINARY, options);
+
+    ASSERT_TRUE(dialogSeen.load()) << run.out << run.err << server.log();
+    ASSERT_FALSE(run.timedOut) << run.out << run.err;
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(windowsAfterFetch.load(), 1) << "an error box beside the dialog";
+
+    // Both timer checks passed: four timer requests, and nothing called the
+    // score not valid.
+    const std::string serverLog = server.log();
+    EXPECT_EQ(occurrences(serverLog, " GET /benchmarks/timer.php 200\n"), 4u) << serverLog;
+    EXPECT_EQ(occurrences(serverLog, " GET /benchmarks/validate_tuftrun.php 200\n"), 1u) << serverLog;
+    EXPECT_EQ(run.out.find("NOT VALID"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.find("NOT VALID"), std::string::npos) << run.err;
+
+    // The score log line of this run.
+    const std::string scoreLog = testsupport::readFile(dir + "/Tuftrun-Scores.txt");
+    std::smatch logged;
+    ASSERT_TRUE(std::regex_search(
+        scoreLog, logged,
+        std::regex(R"(\[Score=([0-9]+)\] - \[DurationInMs=1500\] - \[Resolution=320x240\] - \[MSAA=0X\] - \[Mode=Fullscreen\])")))
+        << scoreLog;
+    const int score = std::stoi(logged[1]);
+
+    std::optional<std::string> id;
+    {
+        std::lock_guard lock(shownMutex);
+        id = shownId;
+    }
+    ASSERT_TRUE(id.has_value()) << "nothing copied from the id box";
+    ASSERT_TRUE(std::regex_match(*id, std::regex("[A-Za-z0-9_-]{1,64}"))) << *id;
+
+    // The machine's renderer, asked of the same X server by another program.
+    ChildResult glxinfo = runTool("/usr/bin/glxinfo", {"-B"}, display);
+    ASSERT_EQ(glxinfo.exitStatus, 0) << glxinfo.err;
+    const std::string rendererKey = "OpenGL renderer string: ";
+    const size_t rendererAt = glxinfo.out.find(rendererKey);
+    ASSERT_NE(rendererAt, std::string::npos) << glxinfo.out;
+    const size_t rendererFrom = rendererAt + rendererKey.size();
+    const std::string renderer = glxinfo.out.substr(rendererFrom, glxinfo.out.find('\n', rendererFrom) - rendererFrom);
+
+    auto expectThisRun = [&](const nlohmann::json& entry, const std::string& where) {
+        EXPECT_EQ(entry.value("id", ""), *id) << where;
+        EXPECT_EQ(entry.value("score", -1), score) << where;
+        EXPECT_EQ(entry.value("width", 0), 320) << where;
+        EXPECT_EQ(entry.value("height", 0), 240) << where;
+        EXPECT_EQ(entry.value("fullscreen", false), true) << where;
+        EXPECT_EQ(entry.value("time_based", false), true) << where;
+        EXPECT_EQ(entry.value("renderer", ""), asTheDataLineCarriesIt(renderer)) << where;
+    };
+
+    const std::string own = servertest::get(server.port(), "/benchmarks/validation/" + *id + ".json");
+    ASSERT_EQ(servertest::statusOf(own), 200) << own;
+    expectThisRun(nlohmann::json::parse(servertest::bodyOf(own), nullptr, false), "validation/ID.json");
+
+    const std::string list = servertest::get(server.port(), "/benchmarks/scores.json");
+    ASSERT_EQ(servertest::statusOf(list), 200) << list;
+    const nlohmann::json listed = nlohmann::json::parse(servertest::bodyOf(list), nullptr, false);
+    ASSERT_TRUE(listed.is_object() && listed.contains("submissions")) << servertest::bodyOf(list);
+    EXPECT_EQ(listed.value("total", -1), 1) << servertest::bodyOf(list);
+    const nlohmann::json& entries = listed["submissions"];
+    ASSERT_TRUE(entries.is_array()) << servertest::bodyOf(list);
+    ASSERT_EQ(entries.size(), 1u) << servertest::bodyOf(list);
+    expectThisRun(entries[0], "scores.json");
+
+    const std::string page = servertest::get(server.port(), "/benchmarks/tuftrun_scores.php");
+    ASSERT_EQ(servertest::statusOf(page), 200) << page;
+    EXPECT_NE(page.find("<a href=\"validation/" + *id + "\">" + std::to_string(score) + "</a>"), std::string::npos)
+        << page;
+
+    // "Visit Scores Page" opens this server's score list.
+    EXPECT_EQ(testsupport::readFile(opened), "http://" + address + "/benchmarks/tuftrun_scores.php\n");
+
+    EXPECT_EQ(server.stop(), 0) << server.log();
+}
