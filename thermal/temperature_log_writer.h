@@ -42,9 +42,9 @@ public:
     // atomics, write(2), lseek(2), ftruncate(2) and nanosleep(2), so it is
     // async-signal-safe, and may be called from any thread while another one
     // writes samples: it waits up to 100 ms for a sample line being written to
-    // be complete, so that the closing line comes last. A writer not opened yet will not open a file
-    // afterwards. The descriptor stays open until close(), the destructor or
-    // the end of the process.
+    // be complete, so that the closing line comes last. A writer not opened
+    // yet will not open a file afterwards. The descriptor stays open until
+    // close(), the destructor or the end of the process.
     void closeNow() noexcept;
 
     // The header has been written and the closing line not yet.
