@@ -123,8 +123,8 @@ float FurBenchmark::sampleTemperature()
 
 void FurBenchmark::resetRunClock()
 {
-    thermal_.state.lastSampleSeconds = 0.0f;
-    thermal_.state.elapsedSeconds = 0.0f;
+    thermal_.state.lastSampleSeconds = 0.0;
+    thermal_.state.elapsedSeconds = 0.0;
 }
 
 void FurBenchmark::releaseRenderContext() { Orvane::getInstance()->releaseCurrentRenderWindow(); }

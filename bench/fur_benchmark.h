@@ -45,7 +45,7 @@ public:
     const FurConstants& constants() const { return scene_.constants(); }
     bool firstFrame() const { return frame_.first; }
     const PostProcessingPass& postProcessing() const { return postProcessing_; }
-    float elapsedSeconds() const { return thermal_.state.elapsedSeconds; }
+    float elapsedSeconds() const { return float(thermal_.state.elapsedSeconds); }
     const std::vector<float>& temperatureHistory() const { return thermal_.log.history(); }
     // The render window for the engine shutdown, once the thread has ended.
     Orvane_nsp::ovRenderWindow* takeRenderWindow() { return scene_.takeRenderWindow(); }

@@ -2,7 +2,7 @@
 
 #include "thermal/temperature_source.h"
 
-void TemperatureLog::write(std::string_view cardName, float celsius, float seconds)
+void TemperatureLog::write(std::string_view cardName, float celsius, double seconds)
 {
     if (!opened_) {
         opened_ = true;
@@ -25,7 +25,7 @@ void TemperatureLog::track(TemperatureSource& source, TemperatureState& state, b
 {
     if (!(state.current > 0.0f))
         return;
-    if (!(state.elapsedSeconds - state.lastSampleSeconds > 1.0f))
+    if (!(state.elapsedSeconds - state.lastSampleSeconds > 1.0))
         return;
     state.lastSampleSeconds = state.elapsedSeconds;
     state.current = source.read();

@@ -10,8 +10,11 @@ class TemperatureSource;
 // The run's temperature clock and latest reading, kept by the frame.
 struct TemperatureState {
     float current = 0.0f;           // degrees Celsius; sampling goes on only while above 0
-    float elapsedSeconds = 0.0f;    // run time, grown by every frame's step
-    float lastSampleSeconds = 0.0f; // elapsedSeconds at the last Stability Test sample
+    // Run time, grown by every frame's step. A double: in a float, a run of
+    // many hours has too few bits left for the step of a fast frame, and the
+    // run time would drift from the real one or stop growing.
+    double elapsedSeconds = 0.0;
+    double lastSampleSeconds = 0.0; // elapsedSeconds at the last Stability Test sample
 };
 
 // The run's temperature samples: the history the graph draws and the log
@@ -43,7 +46,7 @@ public:
     void closeNow() noexcept { writer_.closeNow(); }
 
 private:
-    void write(std::string_view cardName, float celsius, float seconds);
+    void write(std::string_view cardName, float celsius, double seconds);
 
     std::string path_;
     bool opened_ = false; // the file is opened at most once, whether or not that worked

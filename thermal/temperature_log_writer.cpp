@@ -57,7 +57,7 @@ std::string header(std::string_view cardName)
     return text;
 }
 
-std::string sampleLine(float celsius, float seconds)
+std::string sampleLine(float celsius, double seconds)
 {
     // Kept as a 32-bit float, like every temperature of the program.
     const float fahrenheit = float(double(celsius) * 1.8 + 32.0);
@@ -90,7 +90,7 @@ bool TemperatureLogWriter::open(const std::string& path, std::string_view cardNa
     return true;
 }
 
-void TemperatureLogWriter::writeSample(float celsius, float seconds)
+void TemperatureLogWriter::writeSample(float celsius, double seconds)
 {
     State ready = State::Ready;
     if (!state_.compare_exchange_strong(ready, State::Writing))
@@ -111,13 +111,21 @@ void TemperatureLogWriter::writeLine(std::string_view line)
 
 bool TemperatureLogWriter::writeAll(std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd_.load(), bytes.data(), bytes.size());
+    const int fd = fd_.load();
+    size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            // A disk that fills up mid-line: take the torn part back, so that
+            // the file still ends with its last whole line.
+            const off_t end = written > 0 ? ::lseek(fd, 0, SEEK_CUR) : -1;
+            if (end >= off_t(written))
+                (void)::ftruncate(fd, end - off_t(written));
             return false;
-        bytes.remove_prefix(size_t(n));
+        }
+        written += size_t(n);
     }
     return true;
 }

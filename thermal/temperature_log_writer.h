@@ -32,19 +32,19 @@ public:
     // One sample line: degrees Celsius and Fahrenheit, and seconds of run
     // time, each with two decimals. Skipped when the file is not open or a
     // write failed before.
-    void writeSample(float celsius, float seconds);
+    void writeSample(float celsius, double seconds);
 
     // Writes the closing line (once, whoever comes first) and closes the file.
     void close();
 
     // Writes the closing line now, for a way out that skips destructors (a
     // stop that ends the process with _Exit, a fatal-signal handler). Uses only
-    // atomics, write(2) and nanosleep(2), so it is async-signal-safe, and may
-    // be called from any thread while another one writes samples: it waits up
-    // to 100 ms for a sample line being written to be complete, so that the
-    // closing line comes last. A writer not opened yet will not open a file
-    // afterwards. The descriptor stays open until close(), the destructor or
-    // the end of the process.
+    // atomics, write(2), lseek(2), ftruncate(2) and nanosleep(2), so it is
+    // async-signal-safe, and may be called from any thread while another one
+    // writes samples: it waits up to 100 ms for a sample line being written to
+    // be complete, so that the closing line comes last. A writer not opened
+    // yet will not open a file afterwards. The descriptor stays open until
+    // close(), the destructor or the end of the process.
     void closeNow() noexcept;
 
     // The header has been written and the closing line not yet.

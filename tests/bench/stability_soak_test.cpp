@@ -1,0 +1,208 @@
+// A Stability Test of 24 hours, accelerated: the render loop on a scripted
+// clock and the temperature tracking the frame does (history, log file and
+// graph) with a sensor that always answers. Frames take 20 ms in even hours
+// and 10 ms in odd ones, as a real card would, so that the FPS figures have a
+// known minimum, maximum and mean, and so that the run time grows in the
+// small steps that a long run adds up. Checked at every simulated hour:
+// nothing grows but the one temperature sample per second the history keeps,
+// and the figures stay right.
+#include "bench/render_loop.h"
+#include "engine/ov_math.h"
+#include "tests/support/child_process.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/fake_run_scene.h"
+#include "tests/support/scripted_clock.h"
+#include "thermal/graph_canvas.h"
+#include "thermal/temperature_graph.h"
+#include "thermal/temperature_log.h"
+#include "thermal/temperature_source.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+using Orvane_nsp::ovVector4;
+
+// Warms up and cools down by half a degree a second, between 50 and 90.
+class WavySensor final : public thermal::GpuSensor {
+public:
+    float readCelsius() override
+    {
+        const int phase = reads_++ % 160;
+        return 50.0f + 0.5f * float(phase < 80 ? phase : 160 - phase);
+    }
+
+private:
+    int reads_ = 0;
+};
+
+// What a frame of the program does with the temperatures, without drawing
+// the fur: the run time grows by the frame's step, then the history (and the
+// log) take a sample when more than a second has passed.
+class TrackingScene final : public RunScene {
+public:
+    TrackingScene(TemperatureLog& log, TemperatureSource& source) : log_(log), source_(source) {}
+    int buildScene(void*, int, int) override
+    {
+        state.current = source_.read();
+        return 0;
+    }
+    void renderFrame(float stepSeconds) override
+    {
+        state.elapsedSeconds += stepSeconds;
+        log_.track(source_, state, true, "Soak card");
+    }
+    void releaseScene() override {}
+    float sampleTemperature() override { return state.current; }
+    void resetRunClock() override {}
+    void releaseRenderContext() override {}
+
+    TemperatureState state;
+
+private:
+    TemperatureLog& log_;
+    TemperatureSource& source_;
+};
+
+// Keeps only what the graph's curve looked like at the last draw.
+class CurveCanvas final : public GraphCanvas {
+public:
+    void beginOverlay2D(int, int, float, float) override {}
+    void endOverlay2D() override {}
+    void setLineWidth(float) override {}
+    void drawLineStrip(int count, const ovVector4* points, const ovVector4&) override
+    {
+        strips.push_back(count);
+        finite = true;
+        for (int i = 0; i < count; ++i)
+            finite = finite && std::isfinite(points[i].x) && std::isfinite(points[i].y);
+        if (count > 0) {
+            firstX = points[0].x;
+            lastX = points[count - 1].x;
+        }
+    }
+    void drawLine(const ovVector4&, const ovVector4&, const ovVector4&, const ovVector4&, float, int,
+                  int) override
+    {
+    }
+    void setLineStipple(bool) override {}
+    void drawText(const char*, int, int, float, float, float) override {}
+
+    std::vector<int> strips;
+    bool finite = false;
+    float firstX = 0.0f, lastX = 0.0f;
+};
+
+std::string lastSampleSeconds(const std::string& log)
+{
+    const std::string key = "seconds=\"";
+    const size_t at = log.rfind(key);
+    if (at == std::string::npos)
+        return {};
+    return log.substr(at + key.size(), log.find('"', at + key.size()) - at - key.size());
+}
+
+} // namespace
+
+TEST(StabilitySoak, TwentyFourHoursAccelerated)
+{
+    const std::string dir = testsupport::makeTempDir("soak");
+    const std::string logPath = dir + "/gpu-temperature.xml";
+    {
+        RunSettings settings;
+        settings.setDefaults(2);
+        settings.applyCommandLine();
+        settings.run_mode = 2;
+        settings.width = 320;
+        settings.height = 240;
+        RunStats stats;
+        AbortReason abort;
+        testsupport::FakeWindowLink window;
+        testsupport::ScriptedClock clock;
+        PrecisionTimer timer{clock};
+        testsupport::FakeDisplayModes displays{platform::DisplayMode{320, 240}};
+        testsupport::FakeScheduler scheduler;
+        TemperatureSource source;
+        source.use(std::make_unique<WavySensor>());
+        TemperatureLog log(logPath);
+        TrackingScene scene(log, source);
+        TemperatureGraph graph;
+        CurveCanvas canvas;
+        RenderLoop loop({settings, stats, abort, scene, window, timer, displays, scheduler});
+        ASSERT_TRUE(loop.build());
+        loop.beginLoop();
+        const size_t titlesAfterStart = window.titles.size();
+
+        constexpr int hours = 24;
+        constexpr int64_t hourMs = 3'600'000;
+        uint64_t expectedFrames = 0;
+        int64_t samplesOf50 = 0, samplesOf100 = 0;
+        size_t historyBefore = 0;
+        std::printf("hour  history  bytes-used  bytes-reserved\n");
+        for (int hour = 0; hour < hours; ++hour) {
+            const int frameMs = hour % 2 == 0 ? 20 : 10;
+            const int64_t frames = hourMs / frameMs;
+            for (int64_t frame = 0; frame < frames; ++frame) {
+                clock.advanceMs(frameMs);
+                loop.iterate();
+                // The graph is drawn every frame in the program; once a
+                // simulated minute is enough to see it keep its shape.
+                if (frame % (60'000 / frameMs) == 0)
+                    graph.draw(canvas, log.history(), 320, 240);
+            }
+            expectedFrames += uint64_t(frames);
+            (frameMs == 20 ? samplesOf50 : samplesOf100) += 3600;
+
+            SCOPED_TRACE("after hour " + std::to_string(hour + 1));
+            // The loop's figures: counts and times exact, FPS from whole
+            // one-second windows of 50 or 100 frames.
+            ASSERT_EQ(stats.frames.load(), expectedFrames);
+            ASSERT_EQ(stats.elapsed_ms.load(), uint64_t(hour + 1) * hourMs);
+            EXPECT_EQ(stats.fps_min.load(), 50);
+            EXPECT_EQ(stats.fps_max.load(), hour == 0 ? 50 : 100);
+            EXPECT_EQ(stats.fps_avg.load(), (50 * samplesOf50 + 100 * samplesOf100) / (samplesOf50 + samplesOf100));
+            EXPECT_EQ(loop.fpsAverage().count, samplesOf50 + samplesOf100);
+            EXPECT_FALSE(stats.end_reached.load());
+            EXPECT_EQ(window.titles.size(), titlesAfterStart);
+            EXPECT_EQ(window.closes, 0);
+
+            // The temperature clock keeps up with the loop's, and the history
+            // grows by one sample for every second or so, neither more nor
+            // fewer (a sample when more than a second has passed: at these
+            // steps every 1.00 to 1.02 s).
+            const double loopSeconds = double(stats.elapsed_ms.load()) / 1000.0;
+            EXPECT_NEAR(double(scene.state.elapsedSeconds), loopSeconds, 0.5);
+            EXPECT_NEAR(double(scene.state.lastSampleSeconds), loopSeconds, 1.05);
+            const size_t grown = log.history().size() - historyBefore;
+            EXPECT_GE(grown, 3600u * 100 / 102 - 1);
+            EXPECT_LE(grown, 3601u);
+            historyBefore = log.history().size();
+            // The history's own memory: its samples, plus what the vector
+            // reserved ahead (at most as much again).
+            EXPECT_LE(log.history().capacity(), 2 * log.history().size());
+            std::printf("%4d  %7zu  %10zu  %14zu\n", hour + 1, log.history().size(),
+                        log.history().size() * sizeof(float), log.history().capacity() * sizeof(float));
+
+            // The graph shows the newest 1000 samples across the same width.
+            ASSERT_FALSE(canvas.strips.empty());
+            EXPECT_EQ(canvas.strips.back(), TemperatureGraph::pointCount);
+            EXPECT_TRUE(canvas.finite);
+            canvas.strips.clear();
+        }
+        EXPECT_FLOAT_EQ(graph.maxTemperature(), 90.0f);
+
+        // The log's newest line carries the run time of its sample.
+        const std::string text = testsupport::readFile(logPath);
+        const std::string seconds = lastSampleSeconds(text);
+        ASSERT_FALSE(seconds.empty());
+        EXPECT_NEAR(std::stod(seconds), 86400.0, 1.05) << seconds;
+        EXPECT_NEAR(double(std::count(text.begin(), text.end(), '\n')), double(log.history().size()) + 6, 1.0);
+    }
+    std::filesystem::remove_all(dir);
+}
