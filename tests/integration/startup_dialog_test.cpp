@@ -74,8 +74,14 @@ TEST(StartupDialogIntegration, GoStartsTheDefaultFullScreenBenchmark)
         dialog = waitForWindow(xvfb.display(), dialogTitle, 30s);
         if (dialog.empty())
             return;
-        xdotool(xvfb.display(), {"key", "--window", dialog, "Return"});
-        mainWindow = waitForWindow(xvfb.display(), "Tuftrun.*", 30s);
+        // A dialog that has just been mapped may not take keys yet (seen on a
+        // loaded machine): press Return again until the main window shows.
+        // The full-screen window's title is exactly "Tuftrun", so the dialog
+        // ("Tuftrun Startup Options") is never taken for it.
+        for (int attempt = 0; attempt < 6 && mainWindow.empty(); ++attempt) {
+            xdotool(xvfb.display(), {"key", "--window", dialog, "Return"});
+            mainWindow = waitForWindow(xvfb.display(), "Tuftrun", 5s);
+        }
         if (mainWindow.empty())
             return;
         geometry = xdotool(xvfb.display(), {"getwindowgeometry", mainWindow});
