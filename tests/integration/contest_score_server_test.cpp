@@ -2,6 +2,7 @@
 #include "tests/server/raw_http.h"
 #include "tests/server/server_process.h"
 #include "tests/support/child_process.h"
+#include "tests/support/x11_windows.h"
 #include "tests/support/xvfb_server.h"
 
 #include <nlohmann/json.hpp>
@@ -93,16 +94,10 @@ TEST(ContestAgainstTheScoreServer, TheIdShownInTheDialogIsTheRunOnTheServersPage
     std::optional<std::string> shownId;
     auto driveDialog = [&](int pid) {
         auto xdotool = [&](std::vector<std::string> arguments) { return runTool("/usr/bin/xdotool", arguments, display); };
-        // The full-screen window shares the dialog's caption; only a window of
-        // another size than the screen is the dialog or a message box.
+        // The full-screen window shares the caption of the dialog and the
+        // message boxes; only windows of another size than the screen count.
         auto captionedWindows = [&] {
-            std::vector<std::string> windows;
-            std::istringstream found(
-                xdotool({"search", "--onlyvisible", "--pid", std::to_string(pid), "--name", "^Orvane Tuftrun$"}).out);
-            for (std::string line; std::getline(found, line);)
-                if (xdotool({"getwindowgeometry", line}).out.find("Geometry: 320x240") == std::string::npos)
-                    windows.push_back(line);
-            return windows;
+            return testsupport::visibleWindowsTitled(display, pid, "Orvane Tuftrun", 320, 240);
         };
         // Both timer checks (two requests each) come before the dialog.
         std::string dialog;

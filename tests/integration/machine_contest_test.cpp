@@ -1,5 +1,6 @@
 #include "tests/support/child_process.h"
 #include "tests/support/score_test_server.h"
+#include "tests/support/x11_windows.h"
 #include "tests/support/xvfb_server.h"
 
 #include <gtest/gtest.h>
@@ -132,17 +133,10 @@ TEST(ContestRun, AValidScoreEndsInTheScoreDialogWhichFetchesAnId)
     std::atomic<int> windowsAfterFetch{-1};
     auto driveDialog = [&](int pid) {
         auto xdotool = [&](std::vector<std::string> arguments) { return runTool("/usr/bin/xdotool", arguments, display); };
-        // The dialog and the program's message boxes share their caption
-        // with the full-screen windows' titles during the run, so only windows
-        // of another size than the screen count.
+        // The full-screen window shares the caption of the dialog and the
+        // message boxes; only windows of another size than the screen count.
         auto captionedWindows = [&] {
-            std::vector<std::string> windows;
-            std::istringstream found(
-                xdotool({"search", "--onlyvisible", "--pid", std::to_string(pid), "--name", "^Orvane Tuftrun$"}).out);
-            for (std::string line; std::getline(found, line);)
-                if (xdotool({"getwindowgeometry", line}).out.find("Geometry: 320x240") == std::string::npos)
-                    windows.push_back(line);
-            return windows;
+            return testsupport::visibleWindowsTitled(display, pid, "Orvane Tuftrun", 320, 240);
         };
         // Two timer checks of five seconds and the run: the dialog comes
         // after them.

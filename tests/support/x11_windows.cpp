@@ -27,6 +27,26 @@ std::vector<std::string> windowsOfProcess(const std::string& display, int pid)
     return windows;
 }
 
+std::vector<std::string> visibleWindowsTitled(const std::string& display, int pid, const std::string& title,
+                                              int skipWidth, int skipHeight)
+{
+    auto xdotool = [&](std::vector<std::string> arguments) {
+        ChildOptions options;
+        options.arguments = std::move(arguments);
+        options.environment["DISPLAY"] = display;
+        options.timeLimit = xdotoolLimit;
+        return runChild("/usr/bin/xdotool", options).out;
+    };
+    const std::string skipped = "Geometry: " + std::to_string(skipWidth) + "x" + std::to_string(skipHeight);
+    std::istringstream found(
+        xdotool({"search", "--onlyvisible", "--pid", std::to_string(pid), "--name", "^" + title + "$"}));
+    std::vector<std::string> windows;
+    for (std::string line; std::getline(found, line);)
+        if (!line.empty() && xdotool({"getwindowgeometry", line}).find(skipped) == std::string::npos)
+            windows.push_back(line);
+    return windows;
+}
+
 void sendKeyToProcess(const std::string& display, int pid, const std::string& key)
 {
     for (const std::string& window : windowsOfProcess(display, pid)) {
