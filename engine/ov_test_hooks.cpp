@@ -56,11 +56,14 @@ void ovTestHookLists::setGrabs(const std::string& list)
     }
 }
 
-bool ovTestHookLists::fault(const std::string& kindAndName) const
+bool ovTestHookLists::fault(std::string_view kind, std::string_view name) const
 {
-    for (const std::string& fault : faults_)
-        if (fault == kindAndName)
+    for (const std::string& fault : faults_) {
+        const std::string_view entry = fault;
+        if (entry.size() == kind.size() + 1 + name.size() && entry.substr(0, kind.size()) == kind &&
+            entry[kind.size()] == ':' && entry.substr(kind.size() + 1) == name)
             return true;
+    }
     return false;
 }
 
@@ -78,7 +81,7 @@ bool fault(const char* kind, const char* name)
 {
     if (!kind || !name)
         return false;
-    return lists().fault(std::string(kind) + ":" + name);
+    return lists().fault(kind, name);
 }
 
 std::string grabPathForFrame(unsigned frame)

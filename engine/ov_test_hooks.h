@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -39,7 +40,9 @@ public:
 
     void setFaults(const std::string& list);
     void setGrabs(const std::string& list);
-    bool fault(const std::string& kindAndName) const;
+    // True when the list holds "<kind>:<name>"; compared in place, since the
+    // present path asks every frame.
+    bool fault(std::string_view kind, std::string_view name) const;
     // The file for frame `frame`, or none; nothing is looked up when no grab
     // was asked for, so a frame without hooks pays one test of an empty list.
     const std::string* grabPathForFrame(unsigned frame) const;
