@@ -84,6 +84,13 @@ ovRenderWindow* Orvane::createRenderWindow(void* window, int width, int height, 
             return nullptr;
         if (gl3 && context->format().profile() == QSurfaceFormat::CoreProfile)
             return nullptr;
+        // The context's share group belongs to the thread that made it, here
+        // the rendering thread, which has no event loop: when the context
+        // ends on the GUI thread, Qt would only post the group's deletion to
+        // that thread, and the group would never be freed. On the GUI thread
+        // it is deleted together with its last context.
+        if (auto* app = QCoreApplication::instance(); app && context->shareGroup()->thread() != app->thread())
+            context->shareGroup()->moveToThread(app->thread());
         return context;
     };
     auto context = makeContext(gl3Context);

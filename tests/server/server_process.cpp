@@ -1,4 +1,5 @@
 #include "tests/server/server_process.h"
+#include "tests/support/sanitizer_reports.h"
 
 #include "tests/support/child_process.h"
 
@@ -47,7 +48,8 @@ ServerProcess::ServerProcess(const std::string& directory, std::vector<std::stri
     argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
     // Several starts in one directory append to one log.
     int logFd = open(logPath_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    const auto logStart = readWhole(logPath_).size();
+    logStart_ = readWhole(logPath_).size();
+    const auto logStart = logStart_;
     pid_ = fork();
     if (pid_ == 0) {
         dup2(logFd, STDERR_FILENO);
@@ -87,6 +89,11 @@ ServerProcess::~ServerProcess()
         kill9();
 }
 
+void ServerProcess::expectCleanLog() const
+{
+    testsupport::expectNoSanitizerReport(log().substr(std::min(logStart_, log().size())), "tuftrun-score-server");
+}
+
 std::string ServerProcess::log() const
 {
     return readWhole(logPath_);
@@ -103,6 +110,7 @@ int ServerProcess::stop(std::chrono::milliseconds limit)
         return -1;
     }
     pid_ = -1;
+    expectCleanLog();
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -114,6 +122,7 @@ void ServerProcess::kill9()
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;
+    expectCleanLog();
 }
 
 Finished runServerToEnd(const std::vector<std::string>& arguments)

@@ -31,6 +31,8 @@ private:
     int pid_ = -1;
     int port_ = 0;
     std::string logPath_;
+    size_t logStart_ = 0; // this start's part of a log shared by several starts
+    void expectCleanLog() const;
 };
 
 // Runs the binary to its end with the given arguments (bounded), for --help and

@@ -1,4 +1,5 @@
 #include "tests/support/child_process.h"
+#include "tests/support/sanitizer_reports.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -6,7 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -98,6 +103,7 @@ ChildResult runChild(const std::string& program, const ChildOptions& options)
         helper.join();
     if (WIFEXITED(status))
         result.exitStatus = WEXITSTATUS(status);
+    expectNoSanitizerReport(result.err, program);
     return result;
 }
 
@@ -115,12 +121,46 @@ ChildResult runTuftrun(const std::string& display, std::vector<std::string> argu
     return runChild(TUFTRUN_BINARY, options);
 }
 
+namespace {
+
+// The folders a test program made, removed when it ends (each test runs in a
+// process of its own) so that runs do not pile up in /tmp. After a failure
+// they stay for a look, and the program says where.
+class TempDirs {
+public:
+    void add(std::string path) { paths_.push_back(std::move(path)); }
+    ~TempDirs()
+    {
+        const bool failed = ::testing::UnitTest::GetInstance()->Failed();
+        for (const auto& path : paths_) {
+            if (failed) {
+                std::fprintf(stderr, "kept for a look: %s\n", path.c_str());
+                continue;
+            }
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    }
+
+private:
+    std::vector<std::string> paths_;
+};
+
+TempDirs& tempDirs()
+{
+    static TempDirs dirs;
+    return dirs;
+}
+
+} // namespace
+
 std::string makeTempDir(const std::string& prefix)
 {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + "-XXXXXX";
     if (!mkdtemp(pattern.data()))
         return {};
+    tempDirs().add(pattern);
     return pattern;
 }
 
