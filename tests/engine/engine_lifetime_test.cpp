@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -49,6 +50,46 @@ TEST(EngineLifetime, DummyContextAnswersAndSurvivesAnExitWithoutShutdown)
     }
     EXPECT_TRUE(renderContext.isNull());
     EXPECT_EQ(engine->getRenderWindowCount(), 0);
+}
+
+// The rendering thread makes its window's context, the GUI thread ends it:
+// the context's share group goes with it instead of waiting for an event loop
+// the rendering thread never runs.
+TEST(EngineLifetime, AContextMadeOnTheRenderingThreadLeavesNoShareGroupBehind)
+{
+    testsupport::XvfbServer x(640, 480);
+    ASSERT_TRUE(x.running());
+    setenv("DISPLAY", x.display().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    int argc = 1;
+    char name[] = "engine-test";
+    char* argv[] = {name, nullptr};
+    QGuiApplication app(argc, argv);
+    Orvane* engine = Orvane::getInstance();
+    ASSERT_EQ(engine->startup(nullptr), OV_SUCCESS);
+    ovWindowSurface surface(ovSurfaceFormat(32, 24, 8, 0, false));
+    surface.resize(64, 64);
+    surface.create();
+
+    ovRenderWindow* renderWindow = nullptr;
+    QPointer<QOpenGLContextGroup> group;
+    bool drewOnItsThread = false;
+    std::thread rendering([&] {
+        renderWindow = engine->createRenderWindow(&surface, 64, 64, 32, 24, 8, 0, false, OV_RENDERER_TYPE::OpenGL);
+        if (!renderWindow)
+            return;
+        group = renderWindow->context()->shareGroup();
+        drewOnItsThread = renderWindow->makeCurrent();
+        renderWindow->releaseFromThread();
+    });
+    rendering.join();
+    ASSERT_NE(renderWindow, nullptr);
+    EXPECT_TRUE(drewOnItsThread);
+    ASSERT_FALSE(group.isNull());
+
+    engine->destroyRenderWindow(renderWindow);
+    EXPECT_TRUE(group.isNull());
+    engine->shutdown(nullptr);
 }
 
 TEST(EngineLifetime, WithoutAGuiApplicationStartupFailsWithoutCaps)
