@@ -2,6 +2,7 @@
 
 #include "app/instances.h"
 #include "platform/display_modes.h"
+#include "platform/queued_call.h"
 #include "platform/screen_watch.h"
 
 #include <QApplication>
@@ -179,10 +180,10 @@ void* QueuedMainWindowLink::renderSurface() { return window_ ? window_->renderSu
 
 void QueuedMainWindowLink::setTitle(const std::string& title)
 {
-    QMetaObject::invokeMethod(window_, [window = window_, text = QString::fromStdString(title)] {
+    platform::postCall(window_, [window = window_, text = QString::fromStdString(title)] {
         if (window)
             window->setWindowTitle(text);
-    }, Qt::QueuedConnection);
+    });
 }
 
 // The end step asks every frame until the main thread reacts; one request in
@@ -191,26 +192,26 @@ void QueuedMainWindowLink::postClose()
 {
     if (closePosted_.exchange(true))
         return;
-    QMetaObject::invokeMethod(window_, [window = window_] {
+    platform::postCall(window_, [window = window_] {
         if (window)
             window->close();
-    }, Qt::QueuedConnection);
+    });
 }
 
 void QueuedMainWindowLink::repaint()
 {
-    QMetaObject::invokeMethod(window_, [window = window_] {
+    platform::postCall(window_, [window = window_] {
         if (window)
             window->update();
-    }, Qt::QueuedConnection);
+    });
 }
 
 void QueuedMainWindowLink::restoreDisplayMode()
 {
-    QMetaObject::invokeMethod(window_, [window = window_] {
+    platform::postCall(window_, [window = window_] {
         if (window)
             window->unsetCursor();
-    }, Qt::QueuedConnection);
+    });
     // The run settings stay as they are: they are final once this thread
     // runs, and nothing after a failed build reads `fullscreen` again.
     platform::displayModes().restore();

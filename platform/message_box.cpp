@@ -1,8 +1,8 @@
 #include "platform/message_box.h"
+#include "platform/queued_call.h"
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QMetaObject>
 #include <QThread>
 
 #include <cstdio>
@@ -61,8 +61,7 @@ public:
         if (QThread::currentThread() == app->thread())
             showModalBox(kind, caption, plain);
         else
-            QMetaObject::invokeMethod(app, [&] { showModalBox(kind, caption, plain); },
-                                      Qt::BlockingQueuedConnection);
+            postCall(app, [&] { showModalBox(kind, caption, plain); }, Qt::BlockingQueuedConnection);
     }
 
 private:
