@@ -56,17 +56,12 @@ std::string shaderTextFrom(const uint8_t* data, size_t size)
     std::string text;
     for (size_t i = 0; i < size; ++i) {
         const char c = char(data[i]);
-        if ((c >= 0x20 && c < 0x7f) || c == '\n' || c == '\t')
-            text += c;
-    }
-    // Dropping one may join the pieces of another: until neither is left.
-    for (;;) {
-        if (const size_t end = text.find("]]>"); end != std::string::npos)
-            text.erase(end, 3);
-        else if (const size_t mark = text.find("<!"); mark != std::string::npos)
-            text.erase(mark, 2);
-        else
-            break;
+        if (!((c >= 0x20 && c < 0x7f) || c == '\n' || c == '\t'))
+            continue;
+        const size_t n = text.size();
+        if ((c == '>' && n >= 2 && text[n - 1] == ']' && text[n - 2] == ']') || (c == '!' && n >= 1 && text[n - 1] == '<'))
+            continue;
+        text += c;
     }
     return text;
 }
