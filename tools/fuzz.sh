@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets (clang, AddressSanitizer, UndefinedBehavior-
 # Sanitizer) into ./build-fuzz (or $TUFTRUN_FUZZ_BUILD_DIR) and runs each for
 # SECONDS (default 20) on a scratch copy of its seed corpus in
-# tests/fuzz/corpus/<target>/. Exits non-zero when a target fails to build,
+# tests/fuzz/corpus/<target>/ (with tests/fuzz/<target>.dict when there is
+# one). Exits non-zero when a target fails to build,
 # crashes, breaks one of its properties, leaks or times out; the input that
 # did it is kept in <build>/artifacts/<target>/. Needs no display.
 #   tools/fuzz.sh [SECONDS] [TARGET...]
@@ -30,7 +31,13 @@ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++-14 -DTUFTRUN_FUZZ=ON -DTUFTRUN_BUILD_TESTS=OFF >/dev/null
 ninja -C "$build" -j "${TUFTRUN_FUZZ_JOBS:-2}" fuzzers
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/tuftrun-fuzz.XXXXXX")
+# The effect file target writes every input to a file: on a RAM disk that is
+# several times faster.
+run_tmp=${TMPDIR:-/tmp}
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  run_tmp=/dev/shm
+fi
+scratch=$(mktemp -d "$run_tmp/tuftrun-fuzz.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 failed=0
 summary=()
@@ -54,7 +61,7 @@ for target in "${targets[@]}"; do
   fi
   echo "fuzz: $target for ${seconds}s"
   status=0
-  (cd "$scratch" && "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -workers=1 \
+  (cd "$scratch" && TMPDIR="$run_tmp" "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -workers=1 \
     -print_final_stats=1 -artifact_prefix="$artifacts/" "${extra[@]}" "$corpus") >"$log" 2>&1 || status=$?
   done_line=$(grep -E '^Done [0-9]+ runs in [0-9]+ second' "$log" | tail -n 1 || true)
   if [ "$status" -eq 0 ] && [ -n "$done_line" ]; then
