@@ -11,27 +11,36 @@
 
 namespace {
 
-// One file for the whole session, rewritten for every input.
-const std::string& effectPath()
+// One file for the whole session, rewritten for every input. It is unlinked
+// at once and read through /proc/self/fd, so that no file is left behind
+// however the session ends (libFuzzer leaves with _Exit).
+struct EffectFile {
+    int fd = -1;
+    std::string path;
+};
+
+const EffectFile& effectFile()
 {
-    static const std::string path = [] {
+    static const EffectFile file = [] {
         const char* dir = std::getenv("TMPDIR");
         std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/tuftrun-effect-XXXXXX";
-        const int fd = mkstemp(pattern.data());
-        fuzzRequire(fd >= 0, "a temporary effect file can be made");
-        close(fd);
-        std::atexit([] { unlink(effectPath().c_str()); });
-        return pattern;
+        EffectFile made;
+        made.fd = mkstemp(pattern.data());
+        fuzzRequire(made.fd >= 0, "a temporary effect file can be made");
+        unlink(pattern.c_str());
+        made.path = "/proc/self/fd/" + std::to_string(made.fd);
+        return made;
     }();
-    return path;
+    return file;
 }
+
+const char* effectPath() { return effectFile().path.c_str(); }
 
 void writeEffect(const void* data, size_t size)
 {
-    FILE* file = std::fopen(effectPath().c_str(), "wb");
-    fuzzRequire(file != nullptr, "the temporary effect file can be written");
-    fuzzRequire(size == 0 || std::fwrite(data, 1, size, file) == size, "the whole input is written");
-    std::fclose(file);
+    const int fd = effectFile().fd;
+    fuzzRequire(ftruncate(fd, 0) == 0, "the temporary effect file can be emptied");
+    fuzzRequire(size == 0 || pwrite(fd, data, size, 0) == ssize_t(size), "the whole input is written");
 }
 
 void checkDescription(bool read, const PostFxDesc& desc)
@@ -79,7 +88,7 @@ void checkWellFormedRoundTrip(const uint8_t* data, size_t size)
                              "<pixel_shader><![CDATA[" + pixel + "]]></pixel_shader>\n</post_processing>\n";
     writeEffect(file.data(), file.size());
     PostFxDesc desc;
-    const bool read = readPostFxDesc(effectPath().c_str(), desc);
+    const bool read = readPostFxDesc(effectPath(), desc);
     checkDescription(read, desc);
     fuzzRequire(read && desc.vertexShaderText == vertex && desc.pixelShaderText == pixel,
                 "shader texts in CDATA read back exactly");
@@ -94,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     writeEffect(data, size);
     PostFxDesc desc;
-    checkDescription(readPostFxDesc(effectPath().c_str(), desc), desc);
+    checkDescription(readPostFxDesc(effectPath(), desc), desc);
     checkWellFormedRoundTrip(data, size);
     return 0;
 }
