@@ -4,7 +4,6 @@
 #include "tests/fuzz/fuzz_check.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>

@@ -1,8 +1,8 @@
 #pragma once
 #include "platform/tcp_client.h"
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -23,11 +23,11 @@ inline bool bracketsClosed(std::string_view text)
 // closes when its bytes run out. Everything sent to it is kept.
 class FuzzedConnection final : public platform::TcpConnection {
 public:
-    // The input's first byte is the number of piece sizes that follow; a
-    // piece size of 255 is a receive that times out, 0 a peer that closes,
-    // any other n gives n * 17 bytes (up to beyond a whole receive buffer).
-    // The rest of the input is what the peer sends; after the last piece
-    // size every receive takes as much as fits.
+    // The input's first byte, modulo 16, is the number of piece sizes that
+    // follow; a piece size of 255 is a receive that times out, 0 a peer
+    // that closes, any other n gives n * 17 bytes (up to beyond a whole
+    // receive buffer). The rest of the input is what the peer sends; after
+    // the last piece size every receive takes as much as fits.
     FuzzedConnection(const uint8_t* data, size_t size)
     {
         size_t plan = size > 0 ? data[0] % 16 : 0;
@@ -46,7 +46,6 @@ public:
 
     long receive(char* buffer, size_t capacity) override
     {
-        ++receives;
         if (answers.empty())
             answers.emplace_back();
         if (bracketsClosed(answers.back()))
@@ -77,7 +76,6 @@ public:
     // each send (before the first send in the first entry).
     std::vector<std::string> sent;
     std::vector<std::string> answers;
-    size_t receives = 0;
     // Receives asked for although the answer so far was already complete: a
     // reader that does so waits on a server that has nothing more to say.
     size_t receivesAfterComplete = 0;
