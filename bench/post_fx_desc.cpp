@@ -98,20 +98,25 @@ bool guardForReader(std::vector<char>& bytes)
     // A "<![" is taken as a CDATA section whose text starts nine bytes in,
     // whatever those bytes are, and ends before the first "]]>" from there:
     // a "]]>" overlapping the start gives a negative length too.
+    // Both checks stay linear in the file's size: a file of nothing but "<!"
+    // or "<![" must not keep the run from starting.
+    const auto isCdataEnd = [&](size_t k) { return bytes[k] == '>' && bytes[k - 1] == ']' && bytes[k - 2] == ']'; };
+    size_t cdataEnd = 0; // the first "]]>" ending at or after the latest section's text start; never moves back
     for (size_t i = 0; i + 2 < bytes.size(); ++i) {
         if (bytes[i] != '<' || bytes[i + 1] != '!')
             continue;
         if (bytes[i + 2] == '[') {
-            for (size_t k = i + 9; k < bytes.size(); ++k)
-                if (bytes[k] == '>' && bytes[k - 1] == ']' && bytes[k - 2] == ']') {
-                    if (k < i + 11)
-                        return false;
-                    break;
-                }
+            cdataEnd = std::max(cdataEnd, i + 9);
+            while (cdataEnd < bytes.size() && !isCdataEnd(cdataEnd))
+                ++cdataEnd;
+            if (cdataEnd < bytes.size() && cdataEnd < i + 11)
+                return false;
             continue;
         }
+        // Only a span shorter than six matters, so the balance is looked
+        // for within the next four bytes.
         size_t j = i + 2;
-        for (int depth = 1; j < bytes.size(); ++j) {
+        for (int depth = 1; j < bytes.size() && j < i + 6; ++j) {
             depth += bytes[j] == '<' ? 1 : bytes[j] == '>' ? -1 : 0;
             if (depth == 0)
                 break;

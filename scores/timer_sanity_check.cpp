@@ -25,13 +25,13 @@ bool holdsWholeClock(std::string_view text)
     return open != std::string_view::npos && text.find(']', open + 1) != std::string_view::npos;
 }
 
-// One answer, parsed; -1 when nothing came or no number was in it.
-int32_t receiveReading(platform::TcpConnection& connection)
+// One answer, parsed; none when nothing came or no number was in it.
+std::optional<int32_t> receiveReading(platform::TcpConnection& connection)
 {
     const std::string answer = platform::receiveAnswer(connection, receiveCapacity - 1, holdsWholeClock);
     if (answer.empty())
-        return -1;
-    return parseServerSeconds(answer.c_str()).value_or(-1);
+        return std::nullopt;
+    return parseServerSeconds(answer.c_str());
 }
 
 TimerCheckResult talkToServer(const TimerCheckSetup& setup)
@@ -46,7 +46,7 @@ TimerCheckResult talkToServer(const TimerCheckSetup& setup)
     const std::string request = timerRequestText(setup.server);
     if (!connection->send(request.data(), request.size()))
         return timerCheckNoConnection;
-    const int32_t firstReading = receiveReading(*connection);
+    const std::optional<int32_t> firstReading = receiveReading(*connection);
 
     const uint32_t localStart = setup.milliseconds();
     setup.sleep(timerCheckIntervalMs);
@@ -54,9 +54,14 @@ TimerCheckResult talkToServer(const TimerCheckSetup& setup)
 
     if (!connection->send(request.data(), request.size()))
         return timerCheckNoConnection;
-    const int32_t secondReading = receiveReading(*connection);
+    const std::optional<int32_t> secondReading = receiveReading(*connection);
     connection.reset();
-    return judgeTimer(firstReading, secondReading, localInterval);
+    // A clock that could not be read vouches for nothing. Taken as a number
+    // (-1), it would pass with a reading five seconds away from it: a server
+    // answering "[-6]" and then nothing.
+    if (!firstReading || !secondReading)
+        return timerCheckFailed;
+    return judgeTimer(*firstReading, *secondReading, localInterval);
 }
 
 } // namespace

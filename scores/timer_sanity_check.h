@@ -40,8 +40,9 @@ std::string timerRequestText(const ScoreServer& server);
 std::optional<int32_t> parseServerSeconds(const char* answer);
 
 // Sane (0) when the local interval lies within the tolerance of the server's
-// (a difference of exactly 400 ms passes), failed (1) otherwise. A reading of
-// -1 stands for "nothing read".
+// (a difference of exactly 400 ms passes), failed (1) otherwise. Only for two
+// readings that were read: the check fails without comparing when either
+// answer carried no clock.
 TimerCheckResult judgeTimer(int32_t firstReading, int32_t secondReading, int32_t localIntervalMs);
 
 // The whole check: pins the calling thread to processor 0, talks to the

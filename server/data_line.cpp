@@ -80,13 +80,13 @@ bool keptByFilter(char c)
 }
 
 // The client's filtered text back to what the user typed, as far as the
-// filter let it through.
+// filter let it through. An empty field is a text the filter emptied (every
+// character of it dropped, such as a name in another script): "NULL" stands
+// only for an entry left empty.
 std::optional<std::string> parseText(std::string_view raw, size_t maxLength)
 {
     if (raw == "NULL")
         return std::string();
-    if (raw.empty())
-        return std::nullopt;
     std::string text;
     for (size_t i = 0; i < raw.size(); ++i) {
         char c = raw[i];

@@ -94,7 +94,19 @@ void refuse(httplib::Response& response, int status, const std::string& reason)
 } // namespace
 
 ScoreHttpServer::ScoreHttpServer(ScoreStore& store, const ServerLimits& limits)
-    : store_(store), limits_(limits), rateLimiter_(limits.submissionsPerMinute)
+    : ScoreHttpServer(store, limits, std::make_unique<httplib::Server>(), nullptr)
+{
+}
+
+ScoreHttpServer::ScoreHttpServer(ScoreStore& store, const ServerLimits& limits, httplib::Server& http)
+    : ScoreHttpServer(store, limits, nullptr, &http)
+{
+}
+
+ScoreHttpServer::ScoreHttpServer(ScoreStore& store, const ServerLimits& limits,
+                                 std::unique_ptr<httplib::Server> own, httplib::Server* given)
+    : store_(store), limits_(limits), rateLimiter_(limits.submissionsPerMinute), ownHttp_(std::move(own)),
+      http_(given ? *given : *ownHttp_)
 {
     const size_t workers = limits_.workers;
     const size_t queued = limits_.queuedConnections;

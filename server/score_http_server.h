@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include <memory>
 #include <string>
 
 // The score server's HTTP side: the timer, the validation request, the score
@@ -12,6 +13,10 @@
 class ScoreHttpServer {
 public:
     ScoreHttpServer(ScoreStore& store, const ServerLimits& limits);
+    // Sets the routes and limits on `http`, which must outlive this object:
+    // the transport is the caller's, so that requests can also be answered
+    // from a stream that is not a socket.
+    ScoreHttpServer(ScoreStore& store, const ServerLimits& limits, httplib::Server& http);
 
     // Binds to the address; port 0 takes a free one. The port bound, or -1.
     int bind(const std::string& host, int port);
@@ -21,6 +26,8 @@ public:
     void stop();
 
 private:
+    ScoreHttpServer(ScoreStore& store, const ServerLimits& limits, std::unique_ptr<httplib::Server> own,
+                    httplib::Server* given);
     void route();
     void answerTimer(const httplib::Request& request, httplib::Response& response);
     void answerValidation(const httplib::Request& request, httplib::Response& response);
@@ -30,5 +37,6 @@ private:
     ScoreStore& store_;
     ServerLimits limits_;
     RateLimiter rateLimiter_;
-    httplib::Server http_;
+    std::unique_ptr<httplib::Server> ownHttp_;
+    httplib::Server& http_;
 };

@@ -20,6 +20,8 @@ packages=(
   postgresql chromium
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # the fuzz targets (tools/fuzz.sh): clang with libFuzzer and its sanitizers
+  clang-14 libfuzzer-14-dev
   # a virtual X display for machines without one, and tools the GUI tests drive it with
   xvfb xauth xdotool x11-xserver-utils mesa-utils
   # a nested X server whose RandR really switches modes (display-mode tests)

@@ -207,3 +207,32 @@ TEST_F(EffectFiles, HostileFilesNeverCrashOrHang)
     readPostFxDesc(huge.c_str(), atLimit);
     EXPECT_EQ(atLimit.shape, FurShape::Cube);
 }
+
+// Markup openings that never close, a megabyte of them: the reader's own
+// checks once rescanned the rest of the file from every opening, which took
+// many minutes here; the whole read now takes milliseconds.
+TEST_F(EffectFiles, EndlessOpeningsAreReadInOnePass)
+{
+    const std::string start = "<post_processing shape=\"cube\"/>";
+    const struct {
+        const char* name;
+        const char* opening;
+        FurShape shape;
+    } cases[] = {
+        // Taken as one CDATA section that never ends: the cube before it counts.
+        {"cdata_openings.xml", "<![", FurShape::Cube},
+        // Declarations whose last one is too short to measure: not read at all.
+        {"declaration_openings.xml", "<!", FurShape::Torus},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = start;
+        while (text.size() < 1024 * 1024)
+            text += c.opening;
+        PostFxDesc desc;
+        EXPECT_FALSE(readPostFxDesc(write(c.name, text).c_str(), desc));
+        EXPECT_EQ(desc.vertexShaderText, "");
+        EXPECT_EQ(desc.pixelShaderText, "");
+        EXPECT_EQ(desc.shape, c.shape);
+    }
+}

@@ -106,6 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
                         IntervalCase{"no_brackets_at_all", {"1000", "1005"}, 5000, timerCheckFailed},
                         IntervalCase{"garbage_then_clock", {"\x01\x02garbage", "[1005]"}, 5000, timerCheckFailed},
                         IntervalCase{"second_answer_missing", {"[1000]"}, 5000, timerCheckFailed},
+                        // A missing clock is no reading at all, not a clock of -1
+                        // five seconds away from the other one.
+                        IntervalCase{"only_first_clock_five_below_minus_one", {"[-6]"}, 5000, timerCheckFailed},
+                        IntervalCase{"only_second_clock_five_above_minus_one", {"no clock", "[4]"}, 5000,
+                                     timerCheckFailed},
                         IntervalCase{"clock_in_surrounding_text", {"now=x[1000]y", "t [ 1005] s"}, 5000,
                                      timerCheckSane}),
         testing::Values(ScoreTestServer::Delivery::Whole, ScoreTestServer::Delivery::HeadersThenBody)),

@@ -79,6 +79,8 @@ TEST(DataLine, TakesTheEdgesOfEachRange)
         {18, "0A"},                              // one byte
         {18, "01-23-45-67-89-ab-cd-ef"},         // eight bytes
         {19, "ABC123"},
+        {14, ""},                                // a processor name the filter emptied: "(R)" keeps nothing
+        {19, ""},                                // a GPU-Z id of characters the filter drops
         {21, "0_0"},                             // no temperature reading
         {21, "-5_105"},
     };
@@ -121,7 +123,6 @@ TEST(DataLine, RefusesWhatTheClientCannotHaveSent)
         {"markup", withField(13, "<script>")},
         {"an apostrophe", withField(13, "O'Brien")},
         {"a raw blank", withField(13, "Red Fox")},
-        {"an empty text instead of NULL", withField(14, "")},
         {"a name longer than the dialog sends", withField(13, std::string(64, 'n'))},
         {"an overlong field", withField(14, std::string(128, 'c'))},
         {"an overlong field of blanks", withField(15, [] {
