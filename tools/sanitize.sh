@@ -24,9 +24,10 @@ case "$kind" in
 esac
 
 "$top/tools/install-deps.sh"
-# -O1 keeps the instrumented tests fast enough while the reports keep their
-# line numbers; the test hooks stay in, the suite drives the program through them.
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+# -O1 keeps the instrumented tests fast enough; -g1 (line tables only) keeps
+# the reports' file names and line numbers at a fraction of the build time.
+# The test hooks stay in: the suite drives the program through them.
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DTUFTRUN_SANITIZE="$kind" >/dev/null
 
 cd "$build"
