@@ -14,6 +14,21 @@ namespace {
 
 using namespace Orvane_nsp;
 
+// A private X display the Qt application of a test connects to.
+struct QtOnXvfb {
+    QtOnXvfb()
+    {
+        if (!server.running())
+            return;
+        setenv("DISPLAY", server.display().c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+    }
+    bool running() const { return server.running(); }
+
+    testsupport::XvfbServer server{640, 480};
+    char name[12] = "engine-test";
+};
+
 // The engine answers hardware questions from its dummy context, and a process
 // that leaves without shutdown (the GUI application already gone) still ends
 // cleanly: the crash would show at this test process's exit. The engine's Qt
@@ -21,13 +36,10 @@ using namespace Orvane_nsp;
 // requires, instead of being left behind for the exit.
 TEST(EngineLifetime, DummyContextAnswersAndSurvivesAnExitWithoutShutdown)
 {
-    testsupport::XvfbServer x(640, 480);
+    QtOnXvfb x;
     ASSERT_TRUE(x.running());
-    setenv("DISPLAY", x.display().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
     int argc = 1;
-    char name[] = "engine-test";
-    char* argv[] = {name, nullptr};
+    char* argv[] = {x.name, nullptr};
     Orvane* engine = Orvane::getInstance();
     QPointer<QOpenGLContext> renderContext;
     {
@@ -57,13 +69,10 @@ TEST(EngineLifetime, DummyContextAnswersAndSurvivesAnExitWithoutShutdown)
 // the rendering thread never runs.
 TEST(EngineLifetime, AContextMadeOnTheRenderingThreadLeavesNoShareGroupBehind)
 {
-    testsupport::XvfbServer x(640, 480);
+    QtOnXvfb x;
     ASSERT_TRUE(x.running());
-    setenv("DISPLAY", x.display().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
     int argc = 1;
-    char name[] = "engine-test";
-    char* argv[] = {name, nullptr};
+    char* argv[] = {x.name, nullptr};
     QGuiApplication app(argc, argv);
     Orvane* engine = Orvane::getInstance();
     ASSERT_EQ(engine->startup(nullptr), OV_SUCCESS);
