@@ -26,16 +26,6 @@ using testsupport::ChildResult;
 
 namespace {
 
-ChildResult runTool(const std::string& program, std::vector<std::string> arguments, const std::string& display)
-{
-    testsupport::ChildOptions options;
-    options.arguments = std::move(arguments);
-    options.environment["DISPLAY"] = display;
-    options.environment["LIBGL_ALWAYS_SOFTWARE"] = "1";
-    options.timeLimit = 20s;
-    return testsupport::runChild(program, options);
-}
-
 size_t occurrences(const std::string& text, const std::string& piece)
 {
     size_t count = 0;
@@ -93,22 +83,16 @@ TEST(ContestAgainstTheScoreServer, TheIdShownInTheDialogIsTheRunOnTheServersPage
     std::mutex shownMutex;
     std::optional<std::string> shownId;
     auto driveDialog = [&](int pid) {
-        auto xdotool = [&](std::vector<std::string> arguments) { return runTool("/usr/bin/xdotool", arguments, display); };
+        auto xdotool = [&](std::vector<std::string> arguments) { return testsupport::xdotool(display, std::move(arguments)); };
         // The full-screen window shares the caption of the dialog and the
         // message boxes; only windows of another size than the screen count.
         auto captionedWindows = [&] {
             return testsupport::visibleWindowsTitled(display, pid, "Orvane Tuftrun", 320, 240);
         };
         // Both timer checks (two requests each) come before the dialog.
-        std::string dialog;
-        for (int i = 0; i < 400 && dialog.empty(); ++i) {
-            const bool checksDone = occurrences(server.log(), " GET /benchmarks/timer.php 200\n") >= 4;
-            const std::vector<std::string> windows = checksDone ? captionedWindows() : std::vector<std::string>{};
-            if (!windows.empty())
-                dialog = windows.front();
-            else
-                std::this_thread::sleep_for(100ms);
-        }
+        const std::string dialog = testsupport::waitForWindowTitled(
+            display, pid, "Orvane Tuftrun", 320, 240,
+            [&] { return occurrences(server.log(), " GET /benchmarks/timer.php 200\n") >= 4; }, 400);
         if (dialog.empty())
             return;
         dialogSeen.store(true);
@@ -180,7 +164,7 @@ TEST(ContestAgainstTheScoreServer, TheIdShownInTheDialogIsTheRunOnTheServersPage
     ASSERT_TRUE(std::regex_match(*id, std::regex("[A-Za-z0-9_-]{1,64}"))) << *id;
 
     // The machine's renderer, asked of the same X server by another program.
-    ChildResult glxinfo = runTool("/usr/bin/glxinfo", {"-B"}, display);
+    ChildResult glxinfo = testsupport::runOnDisplay("/usr/bin/glxinfo", {"-B"}, display);
     ASSERT_EQ(glxinfo.exitStatus, 0) << glxinfo.err;
     const std::string rendererKey = "OpenGL renderer string: ";
     const size_t rendererAt = glxinfo.out.find(rendererKey);

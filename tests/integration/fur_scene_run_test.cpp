@@ -41,27 +41,11 @@ ChildResult runProgram(const XvfbServer& xvfb, const std::vector<std::string>& a
                        const std::map<std::string, std::string>& extraEnvironment,
                        std::function<void(int)> whileRunning = {})
 {
-    ChildOptions options;
-    options.arguments = arguments;
-    options.environment = extraEnvironment;
-    options.environment["DISPLAY"] = xvfb.display();
-    options.environment["LIBGL_ALWAYS_SOFTWARE"] = "1";
-    options.unsetEnvironment = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "OV_TEST_FAULTS", "OV_TEST_GRAB"};
-    options.workingDirectory = dir;
-    options.timeLimit = std::chrono::milliseconds(120000);
-    options.whileRunning = std::move(whileRunning);
-    return runChild(TUFTRUN_BINARY, options);
+    return testsupport::runTuftrun(xvfb.display(), arguments, dir, extraEnvironment, std::chrono::milliseconds(120000),
+                                   std::move(whileRunning));
 }
 
-// Ends a run that does not end by itself (a Stability Test): once `path` has
-// been written, Escape goes to the program's windows.
-std::function<void(int)> escapeAfter(const std::string& display, const std::string& path)
-{
-    return [display, path](int pid) {
-        testsupport::waitForFile(path, std::chrono::milliseconds(60000));
-        testsupport::sendKeyToProcess(display, pid, "Escape");
-    };
-}
+const auto escapeAfter = testsupport::escapeOnceWritten;
 
 // The background as the scene draws it: the embedded picture stretched over
 // the window with bilinear sampling, times the vertex colour 0.7.

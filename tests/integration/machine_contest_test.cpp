@@ -15,16 +15,6 @@ using testsupport::ScoreTestServer;
 
 namespace {
 
-ChildResult runTool(const std::string& program, std::vector<std::string> arguments, const std::string& display)
-{
-    testsupport::ChildOptions options;
-    options.arguments = std::move(arguments);
-    options.environment["DISPLAY"] = display;
-    options.environment["LIBGL_ALWAYS_SOFTWARE"] = "1";
-    options.timeLimit = 20s;
-    return testsupport::runChild(program, options);
-}
-
 // The text after "key: " on the first line that has it.
 std::string valueAfter(const std::string& text, const std::string& key)
 {
@@ -79,7 +69,7 @@ TEST(MachineDescription, TheScoreBoxDescribesThisMachine)
     ASSERT_EQ(run.exitStatus, 0) << run.err;
 
     // The same X server asked by another program.
-    ChildResult glxinfo = runTool("/usr/bin/glxinfo", {"-B"}, xvfb.display());
+    ChildResult glxinfo = testsupport::runOnDisplay("/usr/bin/glxinfo", {"-B"}, xvfb.display());
     ASSERT_EQ(glxinfo.exitStatus, 0) << glxinfo.timedOut << " " << glxinfo.err << glxinfo.out;
     const std::string renderer = valueAfter(glxinfo.out, "OpenGL renderer string: ");
     const std::string version = valueAfter(glxinfo.out, "OpenGL version string: ");
@@ -132,7 +122,7 @@ TEST(ContestRun, AValidScoreEndsInTheScoreDialogWhichFetchesAnId)
     std::atomic<bool> dialogSeen{false};
     std::atomic<int> windowsAfterFetch{-1};
     auto driveDialog = [&](int pid) {
-        auto xdotool = [&](std::vector<std::string> arguments) { return runTool("/usr/bin/xdotool", arguments, display); };
+        auto xdotool = [&](std::vector<std::string> arguments) { return testsupport::xdotool(display, std::move(arguments)); };
         // The full-screen window shares the caption of the dialog and the
         // message boxes; only windows of another size than the screen count.
         auto captionedWindows = [&] {
@@ -140,15 +130,8 @@ TEST(ContestRun, AValidScoreEndsInTheScoreDialogWhichFetchesAnId)
         };
         // Two timer checks of five seconds and the run: the dialog comes
         // after them.
-        std::string dialog;
-        for (int i = 0; i < 600 && dialog.empty(); ++i) {
-            const std::vector<std::string> windows = server.requests().size() >= 4 ? captionedWindows()
-                                                                                  : std::vector<std::string>{};
-            if (!windows.empty())
-                dialog = windows.front();
-            else
-                std::this_thread::sleep_for(100ms);
-        }
+        const std::string dialog = testsupport::waitForWindowTitled(
+            display, pid, "Orvane Tuftrun", 320, 240, [&] { return server.requests().size() >= 4; }, 600);
         if (dialog.empty())
             return;
         dialogSeen.store(true);
@@ -235,10 +218,10 @@ TEST(AboutDialog, OpensFromTheHelpMenuWhileARunGoesOn)
     const std::string dir = testsupport::makeTempDir("about-menu");
     std::atomic<bool> aboutSeen{false};
     auto driveMenu = [&](int pid) {
-        auto xdotool = [&](std::vector<std::string> arguments) { return runTool("/usr/bin/xdotool", arguments, display); };
+        auto xdotool = [&](std::vector<std::string> arguments) { return testsupport::xdotool(display, std::move(arguments)); };
         std::string window;
         for (int i = 0; i < 100 && window.empty(); ++i) {
-            std::istringstream found(xdotool({"search", "--onlyvisible", "--pid", std::to_string(pid)}).out);
+            std::istringstream found(xdotool({"search", "--onlyvisible", "--pid", std::to_string(pid)}));
             std::getline(found, window);
             if (window.empty())
                 std::this_thread::sleep_for(100ms);
@@ -250,7 +233,7 @@ TEST(AboutDialog, OpensFromTheHelpMenuWhileARunGoesOn)
         std::this_thread::sleep_for(300ms);
         xdotool({"key", "--clearmodifiers", "a"});
         for (int i = 0; i < 50 && !aboutSeen.load(); ++i) {
-            if (!xdotool({"search", "--onlyvisible", "--name", "^About$"}).out.empty())
+            if (!xdotool({"search", "--onlyvisible", "--name", "^About$"}).empty())
                 aboutSeen.store(true);
             else
                 std::this_thread::sleep_for(100ms);

@@ -37,29 +37,14 @@ constexpr int H = 240;
 ChildResult runProgram(const XvfbServer& xvfb, const std::vector<std::string>& arguments, const std::string& dir,
                        const std::string& grabs, std::function<void(int)> whileRunning = {})
 {
-    ChildOptions options;
-    options.arguments = arguments;
-    options.environment["DISPLAY"] = xvfb.display();
-    options.environment["LIBGL_ALWAYS_SOFTWARE"] = "1";
+    std::map<std::string, std::string> environment;
     if (!grabs.empty())
-        options.environment["OV_TEST_GRAB"] = grabs;
-    options.unsetEnvironment = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "OV_TEST_FAULTS"};
-    if (grabs.empty())
-        options.unsetEnvironment.push_back("OV_TEST_GRAB");
-    options.workingDirectory = dir;
-    options.timeLimit = std::chrono::milliseconds(120000);
-    options.whileRunning = std::move(whileRunning);
-    return runChild(TUFTRUN_BINARY, options);
+        environment["OV_TEST_GRAB"] = grabs;
+    return testsupport::runTuftrun(xvfb.display(), arguments, dir, environment, std::chrono::milliseconds(120000),
+                                   std::move(whileRunning));
 }
 
-// Ends a Stability Test once `path` has been written.
-std::function<void(int)> escapeAfter(const std::string& display, const std::string& path)
-{
-    return [display, path](int pid) {
-        waitForFile(path, std::chrono::milliseconds(60000));
-        sendKeyToProcess(display, pid, "Escape");
-    };
-}
+const auto escapeAfter = testsupport::escapeOnceWritten;
 
 void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 

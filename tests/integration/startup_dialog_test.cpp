@@ -1,4 +1,5 @@
 #include "tests/support/child_process.h"
+#include "tests/support/x11_windows.h"
 #include "tests/support/xvfb_server.h"
 
 #include "tests/integration/x11_close_box.h"
@@ -17,14 +18,7 @@ using namespace std::chrono_literals;
 
 constexpr const char* dialogTitle = "Tuftrun Startup Options";
 
-std::string xdotool(const std::string& display, std::vector<std::string> arguments)
-{
-    testsupport::ChildOptions options;
-    options.arguments = std::move(arguments);
-    options.environment["DISPLAY"] = display;
-    options.timeLimit = 10s;
-    return testsupport::runChild("/usr/bin/xdotool", options).out;
-}
+using testsupport::xdotool;
 
 // The first visible window titled exactly `title`, waiting for it at most
 // `wait`; empty when none showed.

@@ -110,15 +110,37 @@ ChildResult runChild(const std::string& program, const ChildOptions& options)
 ChildResult runTuftrun(const std::string& display, std::vector<std::string> arguments, const std::string& workDir,
                        std::chrono::milliseconds timeLimit, std::function<void(int pid)> whileRunning)
 {
+    return runTuftrun(display, std::move(arguments), workDir, {}, timeLimit, std::move(whileRunning));
+}
+
+ChildResult runTuftrun(const std::string& display, std::vector<std::string> arguments, const std::string& workDir,
+                       const std::map<std::string, std::string>& environment, std::chrono::milliseconds timeLimit,
+                       std::function<void(int pid)> whileRunning)
+{
     ChildOptions options;
     options.arguments = std::move(arguments);
+    options.environment = environment;
     options.environment["DISPLAY"] = display;
     options.environment["LIBGL_ALWAYS_SOFTWARE"] = "1";
     options.unsetEnvironment = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY"};
+    for (const char* hook : {"OV_TEST_FAULTS", "OV_TEST_GRAB"})
+        if (!environment.count(hook))
+            options.unsetEnvironment.push_back(hook);
     options.workingDirectory = workDir;
     options.timeLimit = timeLimit;
     options.whileRunning = std::move(whileRunning);
     return runChild(TUFTRUN_BINARY, options);
+}
+
+ChildResult runOnDisplay(const std::string& program, std::vector<std::string> arguments, const std::string& display,
+                         std::chrono::milliseconds timeLimit)
+{
+    ChildOptions options;
+    options.arguments = std::move(arguments);
+    options.environment["DISPLAY"] = display;
+    options.environment["LIBGL_ALWAYS_SOFTWARE"] = "1";
+    options.timeLimit = timeLimit;
+    return runChild(program, options);
 }
 
 namespace {

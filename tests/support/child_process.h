@@ -33,6 +33,16 @@ ChildResult runChild(const std::string& program, const ChildOptions& options);
 ChildResult runTuftrun(const std::string& display, std::vector<std::string> arguments, const std::string& workDir,
                        std::chrono::milliseconds timeLimit = std::chrono::milliseconds(60000),
                        std::function<void(int pid)> whileRunning = {});
+// The same with environment of its own (the engine's test hooks, sensor
+// roots); the test hooks are never inherited from the test's environment.
+ChildResult runTuftrun(const std::string& display, std::vector<std::string> arguments, const std::string& workDir,
+                       const std::map<std::string, std::string>& environment, std::chrono::milliseconds timeLimit,
+                       std::function<void(int pid)> whileRunning = {});
+
+// A tool (xdotool, glxinfo, ...) on the given X display, with the software
+// OpenGL the program runs with there.
+ChildResult runOnDisplay(const std::string& program, std::vector<std::string> arguments, const std::string& display,
+                         std::chrono::milliseconds timeLimit = std::chrono::milliseconds(20000));
 
 // A fresh empty directory under the test's temporary folder.
 std::string makeTempDir(const std::string& prefix);

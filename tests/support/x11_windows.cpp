@@ -13,13 +13,18 @@ namespace {
 constexpr std::chrono::milliseconds xdotoolLimit{10000};
 } // namespace
 
-std::vector<std::string> windowsOfProcess(const std::string& display, int pid)
+std::string xdotool(const std::string& display, std::vector<std::string> arguments)
 {
     ChildOptions options;
-    options.arguments = {"search", "--pid", std::to_string(pid)};
+    options.arguments = std::move(arguments);
     options.environment["DISPLAY"] = display;
     options.timeLimit = xdotoolLimit;
-    std::istringstream found(runChild("/usr/bin/xdotool", options).out);
+    return runChild("/usr/bin/xdotool", options).out;
+}
+
+std::vector<std::string> windowsOfProcess(const std::string& display, int pid)
+{
+    std::istringstream found(xdotool(display, {"search", "--pid", std::to_string(pid)}));
     std::vector<std::string> windows;
     for (std::string line; std::getline(found, line);)
         if (!line.empty())
@@ -30,32 +35,34 @@ std::vector<std::string> windowsOfProcess(const std::string& display, int pid)
 std::vector<std::string> visibleWindowsTitled(const std::string& display, int pid, const std::string& title,
                                               int skipWidth, int skipHeight)
 {
-    auto xdotool = [&](std::vector<std::string> arguments) {
-        ChildOptions options;
-        options.arguments = std::move(arguments);
-        options.environment["DISPLAY"] = display;
-        options.timeLimit = xdotoolLimit;
-        return runChild("/usr/bin/xdotool", options).out;
-    };
     const std::string skipped = "Geometry: " + std::to_string(skipWidth) + "x" + std::to_string(skipHeight);
     std::istringstream found(
-        xdotool({"search", "--onlyvisible", "--pid", std::to_string(pid), "--name", "^" + title + "$"}));
+        xdotool(display, {"search", "--onlyvisible", "--pid", std::to_string(pid), "--name", "^" + title + "$"}));
     std::vector<std::string> windows;
     for (std::string line; std::getline(found, line);)
-        if (!line.empty() && xdotool({"getwindowgeometry", line}).find(skipped) == std::string::npos)
+        if (!line.empty() && xdotool(display, {"getwindowgeometry", line}).find(skipped) == std::string::npos)
             windows.push_back(line);
     return windows;
 }
 
 void sendKeyToProcess(const std::string& display, int pid, const std::string& key)
 {
-    for (const std::string& window : windowsOfProcess(display, pid)) {
-        ChildOptions send;
-        send.arguments = {"key", "--window", window, key};
-        send.environment["DISPLAY"] = display;
-        send.timeLimit = xdotoolLimit;
-        runChild("/usr/bin/xdotool", send);
+    for (const std::string& window : windowsOfProcess(display, pid))
+        xdotool(display, {"key", "--window", window, key});
+}
+
+std::string waitForWindowTitled(const std::string& display, int pid, const std::string& title, int skipWidth,
+                                int skipHeight, const std::function<bool()>& ready, int attempts)
+{
+    for (int i = 0; i < attempts; ++i) {
+        if (ready()) {
+            const std::vector<std::string> windows = visibleWindowsTitled(display, pid, title, skipWidth, skipHeight);
+            if (!windows.empty())
+                return windows.front();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    return {};
 }
 
 bool waitForFile(const std::string& path, std::chrono::milliseconds limit)
@@ -69,6 +76,14 @@ bool waitForFile(const std::string& path, std::chrono::milliseconds limit)
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // let the writer finish
     return true;
+}
+
+std::function<void(int pid)> escapeOnceWritten(const std::string& display, const std::string& path)
+{
+    return [display, path](int pid) {
+        waitForFile(path, std::chrono::milliseconds(60000));
+        sendKeyToProcess(display, pid, "Escape");
+    };
 }
 
 } // namespace testsupport

@@ -1,9 +1,13 @@
 #pragma once
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace testsupport {
+
+// Runs xdotool on `display` with the given arguments (bounded); its output.
+std::string xdotool(const std::string& display, std::vector<std::string> arguments);
 
 // The X windows a process has on `display` (xdotool's answer; none when it
 // has none yet).
@@ -15,9 +19,18 @@ std::vector<std::string> windowsOfProcess(const std::string& display, int pid);
 std::vector<std::string> visibleWindowsTitled(const std::string& display, int pid, const std::string& title,
                                               int skipWidth, int skipHeight);
 
+// The first of visibleWindowsTitled once `ready` says so, asked every 100 ms
+// at most `attempts` times; empty when none showed.
+std::string waitForWindowTitled(const std::string& display, int pid, const std::string& title, int skipWidth,
+                                int skipHeight, const std::function<bool()>& ready, int attempts);
+
 // Sends `key` (an xdotool key name such as "Escape" or "F9") to every window
 // of the process.
 void sendKeyToProcess(const std::string& display, int pid, const std::string& key);
+
+// What a test runs beside a Stability Test, which does not end by itself:
+// once `path` has been written, Escape goes to the program's windows.
+std::function<void(int pid)> escapeOnceWritten(const std::string& display, const std::string& path);
 
 // Waits until `path` exists with some content, at most `limit`, then a little
 // longer so that its writer can finish. False when it never came.
