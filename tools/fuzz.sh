@@ -19,7 +19,7 @@ all_targets=(command_line timer_answer validation_answer effect_file server_data
 targets=("${@:-${all_targets[@]}}")
 build=${TUFTRUN_FUZZ_BUILD_DIR:-$top/build-fuzz}
 
-"$top/tools/install-deps.sh"
+"$top/tools/install-deps.sh" test
 for tool in clang++-14 clang-14; do
   if ! command -v "$tool" >/dev/null; then
     echo "fuzz: $tool is missing (Debian package clang-14)" >&2
@@ -30,6 +30,8 @@ done
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++-14 -DTUFTRUN_FUZZ=ON -DTUFTRUN_BUILD_TESTS=OFF >/dev/null
 ninja -C "$build" -j "${TUFTRUN_FUZZ_JOBS:-2}" fuzzers
+# clang's runtime archives are the files a machine most often has by accident.
+"$top/tools/check-build-deps.sh" "$build"
 
 # The effect file target writes every input to a file: on a RAM disk that is
 # several times faster.

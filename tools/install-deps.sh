@@ -1,36 +1,46 @@
 #!/usr/bin/env bash
-# Installs, from Debian's own packages, whatever the build, the run and the
-# tests need and the machine does not have yet. Safe to run again and again.
+# Installs, from Debian's own packages, what the machine does not have yet:
+#
+#   tools/install-deps.sh run     what building and running need
+#                                 (tools/packages/run.list)
+#   tools/install-deps.sh test    that and what the test suite needs
+#                                 (tools/packages/test.list); the default
+#   tools/install-deps.sh --print run|test
+#                                 list the packages, install nothing
+#
+# TUFTRUN_PACKAGE_LISTS names another folder of lists (the checker's own test
+# uses one). Safe to run again and again. Recommended packages are never installed, so
+# every package a build or test relies on is named in a list (the
+# build_dependencies_are_installed test checks that).
 set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
 
-packages=(
-  # build
-  cmake ninja-build g++ pkg-config
-  # Qt 6: Core, Gui, Widgets, OpenGL, Test
-  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
-  # OpenGL through glvnd and Mesa (llvmpipe when there is no GPU), X11 and XRandR
-  libgl-dev libglx-dev libegl-dev libgl1-mesa-dri libglx-mesa0 libx11-dev libxrandr-dev
-  # the NVIDIA control-panel temperature (NV-CONTROL X extension client)
-  libxnvctrl-dev
-  # irrXML, the XML pull reader of the post-processing effect file
-  libirrlicht-dev
-  # the score server: HTTP, its two stores, JSON answers
-  libcpp-httplib-dev libsqlite3-dev libpq-dev nlohmann-json3-dev
-  # the score server's tests: a throwaway PostgreSQL cluster, a headless browser
-  postgresql chromium
-  # tests and benchmarks
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
-  # the fuzz targets (tools/fuzz.sh): clang with libFuzzer and its sanitizers
-  clang-14 libfuzzer-14-dev
-  # a virtual X display for machines without one, and tools the GUI tests drive it with
-  xvfb xauth xdotool x11-xserver-utils mesa-utils
-  # a nested X server whose RandR really switches modes (display-mode tests)
-  xserver-xephyr
-  # a font with CJK glyphs for the dialogs' languages
-  fonts-wqy-microhei
-  # the sans face of the benchmark's overlay text (and of the logo picture's name)
-  fonts-dejavu-core
-)
+print_only=0
+if [ "${1:-}" = "--print" ]; then
+  print_only=1
+  shift
+fi
+kind=${1:-test}
+case "$kind" in
+  run) lists=(run) ;;
+  test) lists=(run test) ;;
+  *) echo "usage: tools/install-deps.sh [--print] [run|test]" >&2; exit 2 ;;
+esac
+
+packages=()
+for list in "${lists[@]}"; do
+  while read -r line; do
+    line=${line%%#*}
+    for package in $line; do
+      packages+=("$package")
+    done
+  done < "${TUFTRUN_PACKAGE_LISTS:-$top/tools/packages}/$list.list"
+done
+
+if [ "$print_only" -eq 1 ]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for package in "${packages[@]}"; do

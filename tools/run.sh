@@ -5,9 +5,17 @@
 # reaches the terminal.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/tools/install-deps.sh"
+# Only what building and running need: the test packages (compilers for the
+# fuzz targets, PostgreSQL, Chromium, Apache, ...) are left to tools/test.sh.
+# A new tree is configured without the test suite, whose packages are not
+# installed here; a tree that already has one keeps it.
+build=${TUFTRUN_BUILD_DIR:-$top/build}
+"$top/tools/install-deps.sh" run
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  export TUFTRUN_BUILD_TESTS=OFF
+fi
 "$top/tools/build.sh" tuftrun
-binary=${TUFTRUN_BUILD_DIR:-$top/build}/tuftrun
+binary=$build/tuftrun
 
 if [ -n "${DISPLAY:-}" ] && xset q >/dev/null 2>&1; then
   exec "$binary" /nogui "$@"

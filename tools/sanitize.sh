@@ -23,7 +23,7 @@ case "$kind" in
   *) echo "usage: $0 [address|thread] [ctest arguments...]" >&2; exit 2 ;;
 esac
 
-"$top/tools/install-deps.sh"
+"$top/tools/install-deps.sh" test
 # -O1 keeps the instrumented tests fast enough; -g1 (line tables only) keeps
 # the reports' file names and line numbers at a fraction of the build time.
 # The test hooks stay in: the suite drives the program through them.

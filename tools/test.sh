@@ -15,13 +15,13 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 stages=("$@")
 [ ${#stages[@]} -eq 0 ] && stages=(plain address fuzz)
 
-"$top/tools/install-deps.sh"
+"$top/tools/install-deps.sh" test
 failed=()
 for stage in "${stages[@]}"; do
   echo "== tools/test.sh: $stage ($(date -u +%H:%M:%S))"
   case "$stage" in
     plain)
-      ( "$top/tools/build.sh" &&
+      ( TUFTRUN_BUILD_TESTS=ON "$top/tools/build.sh" &&
         cd "${TUFTRUN_BUILD_DIR:-$top/build}" &&
         ctest --output-on-failure --timeout 600 -j "${TUFTRUN_TEST_JOBS:-2}" ) || failed+=("$stage") ;;
     address) "$top/tools/sanitize.sh" address || failed+=("$stage") ;;
