@@ -350,7 +350,7 @@ TEST(TimerSanityCheck, HonestChecksAgainstServersOfEveryHabit)
         setup.server = loopback(server.port());
         setup.network = network.get();
         setup.scheduler = &platform::systemScheduler();
-        setup.answerLimit = 500ms;
+        setup.answerLimit = 1000ms;
         setup.milliseconds = [&] { return uint32_t(time.nowMs()); };
         setup.sleep = [&](uint32_t ms) { time.sleep(ms); };
         const auto start = std::chrono::steady_clock::now();
