@@ -22,7 +22,7 @@ public:
     uint32_t processAffinityMask() const { return process_affinity_mask; }
 
     // Compares five seconds of the local clock with the score server's clock:
-    // -1 no connection, 0 sane, 1 failed. Blocks the calling thread for at
+    // -1 no connection (or no clock in an answer), 0 sane, 1 failed. Blocks the calling thread for at
     // least five seconds when the server answers, and pins it to processor 0
     // meanwhile; afterwards it gets the mask the timer took at its start.
     // This form talks to `server` over the system's network.

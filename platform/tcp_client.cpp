@@ -73,14 +73,13 @@ std::optional<uint32_t> resolveWithin(const HostResolver& resolver, const std::s
 
 class PosixTcpConnection final : public TcpConnection {
 public:
-    PosixTcpConnection(int fd, TcpLimits limits) : fd_(fd), limits_(limits) {}
+    explicit PosixTcpConnection(int fd) : fd_(fd) {}
     ~PosixTcpConnection() override { close(fd_); }
     PosixTcpConnection(const PosixTcpConnection&) = delete;
     PosixTcpConnection& operator=(const PosixTcpConnection&) = delete;
 
-    bool send(const char* data, size_t size) override
+    bool send(const char* data, size_t size, Deadline deadline) override
     {
-        const auto deadline = Clock::now() + limits_.send;
         size_t sent = 0;
         while (sent < size) {
             if (!waitFor(fd_, POLLOUT, deadline))
@@ -96,23 +95,22 @@ public:
         return true;
     }
 
-    long receive(char* buffer, size_t capacity) override
+    long receive(char* buffer, size_t capacity, Deadline deadline) override
     {
-        const auto deadline = Clock::now() + limits_.receive;
         for (;;) {
             if (!waitFor(fd_, POLLIN, deadline))
-                return -1;
+                return receiveTimedOut;
             ssize_t n = ::recv(fd_, buffer, capacity, MSG_DONTWAIT);
             if (n >= 0)
                 return long(n);
-            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-                return -1;
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+                continue;
+            return receiveBroken;
         }
     }
 
 private:
     int fd_;
-    TcpLimits limits_;
 };
 
 class PosixTcpClient final : public TcpClient {
@@ -135,7 +133,7 @@ public:
             failure = TcpFailure::Socket;
             return nullptr;
         }
-        auto connection = std::make_unique<PosixTcpConnection>(fd, limits_);
+        auto connection = std::make_unique<PosixTcpConnection>(fd);
 
         sockaddr_in peer{};
         peer.sin_family = AF_INET;
@@ -165,19 +163,61 @@ private:
 
 } // namespace
 
-std::string receiveAnswer(TcpConnection& connection, size_t capacity,
-                          const std::function<bool(std::string_view received)>& complete)
+bool closedBeforeAnswering(const Answer& answer)
 {
-    std::string received;
+    return answer.text.empty() &&
+           (answer.end == AnswerEnd::PeerClosed || answer.end == AnswerEnd::Broken || answer.end == AnswerEnd::NotSent);
+}
+
+Answer receiveAnswer(TcpConnection& connection, size_t capacity, const AnswerTest& complete, Deadline deadline)
+{
+    Answer answer;
     char buffer[4096];
-    while (received.size() < capacity && !(complete && complete(received))) {
-        const size_t room = std::min(sizeof buffer, capacity - received.size());
-        const long n = connection.receive(buffer, room);
-        if (n < 1)
-            break;
-        received.append(buffer, size_t(n));
+    for (;;) {
+        if (complete && complete(answer.text)) {
+            answer.end = AnswerEnd::Complete;
+            return answer;
+        }
+        if (answer.text.size() >= capacity) {
+            answer.end = AnswerEnd::Full;
+            return answer;
+        }
+        const size_t room = std::min(sizeof buffer, capacity - answer.text.size());
+        const long n = connection.receive(buffer, room, deadline);
+        if (n > 0) {
+            answer.text.append(buffer, size_t(n));
+            continue;
+        }
+        answer.end = n == receivePeerClosed ? AnswerEnd::PeerClosed
+                     : n == receiveTimedOut ? AnswerEnd::TimedOut
+                                            : AnswerEnd::Broken;
+        return answer;
     }
-    return received;
+}
+
+Answer exchange(TcpConnection& connection, std::string_view request, size_t capacity, const AnswerTest& complete,
+                std::chrono::milliseconds limit)
+{
+    const Deadline deadline = Clock::now() + limit;
+    if (!connection.send(request.data(), request.size(), deadline))
+        return Answer{};
+    return receiveAnswer(connection, capacity, complete, deadline);
+}
+
+bool discardPending(TcpConnection& connection)
+{
+    // A bounded number of reads: a peer that sends without end must not
+    // hold the caller here either.
+    constexpr int mostReads = 64;
+    char buffer[4096];
+    for (int read = 0; read < mostReads; ++read) {
+        const long n = connection.receive(buffer, sizeof buffer, Clock::now());
+        if (n == receiveTimedOut)
+            return true;
+        if (n <= 0)
+            return false;
+    }
+    return true;
 }
 
 std::optional<uint32_t> resolveWithGetaddrinfo(const std::string& host)

@@ -166,7 +166,9 @@ void ScoreDialog::fetchValidationId()
     } else if (outcome.id.empty()) {
         showError("Could not retrieve validation ID. Sorry...");
     } else {
-        field(ControlId)->setText(QString::fromLatin1(outcome.id.c_str()));
+        // The server's page is UTF-8; bytes that do not decode show as the
+        // replacement character rather than as some other letters.
+        field(ControlId)->setText(QString::fromUtf8(outcome.id.data(), qsizetype(outcome.id.size())));
         field(ControlId)->setCursorPosition(0);
         control(ControlGetId)->setEnabled(false);
     }

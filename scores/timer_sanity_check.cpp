@@ -18,50 +18,91 @@ constexpr size_t requestCapacity = 512;
 constexpr size_t receiveCapacity = 4096;
 constexpr size_t numberCapacity = 64;
 
-// A server clock is complete once a "]" follows the first "[".
+// An answer is read until its clock is whole: a "]" after the first "[".
+// The reading runs from the first "[" to the next "]", so nothing that
+// arrives after that can change it, and waiting for the rest would wait on
+// a server that keeps the connection open for the next request until the
+// deadline. The clock is looked for in everything received, without reading
+// HTTP: headers and body in separate writes, or a chunked body
+// ("6\r\n[1000]\r\n0\r\n\r\n"), are simply read on until the bracket
+// closes. A peer that closes, a full buffer or the deadline end the answer
+// with what came.
 bool holdsWholeClock(std::string_view text)
 {
     const size_t open = text.find('[');
     return open != std::string_view::npos && text.find(']', open + 1) != std::string_view::npos;
 }
 
-// One answer, parsed; none when nothing came or no number was in it.
-std::optional<int32_t> receiveReading(platform::TcpConnection& connection)
+platform::Answer ask(platform::TcpConnection& connection, const std::string& request, const TimerCheckSetup& setup)
 {
-    const std::string answer = platform::receiveAnswer(connection, receiveCapacity - 1, holdsWholeClock);
-    if (answer.empty())
+    return platform::exchange(connection, request, receiveCapacity - 1, holdsWholeClock, setup.answerLimit);
+}
+
+// The server's clock in one answer; none when nothing came or no number was
+// in it.
+std::optional<int32_t> readingOf(const platform::Answer& answer)
+{
+    if (answer.text.empty())
         return std::nullopt;
-    return parseServerSeconds(answer.c_str());
+    return parseServerSeconds(answer.text.c_str());
+}
+
+std::unique_ptr<platform::TcpConnection> connectTo(const TimerCheckSetup& setup)
+{
+    platform::TcpFailure failure = platform::TcpFailure::None;
+    return setup.network->connect(setup.server.host, setup.server.port, failure);
 }
 
 TimerCheckResult talkToServer(const TimerCheckSetup& setup)
 {
     if (!setup.network)
         return timerCheckNoConnection;
-    platform::TcpFailure failure = platform::TcpFailure::None;
-    auto connection = setup.network->connect(setup.server.host, setup.server.port, failure);
+    auto connection = connectTo(setup);
     if (!connection)
         return timerCheckNoConnection;
-
     const std::string request = timerRequestText(setup.server);
-    if (!connection->send(request.data(), request.size()))
-        return timerCheckNoConnection;
-    const std::optional<int32_t> firstReading = receiveReading(*connection);
 
-    const uint32_t localStart = setup.milliseconds();
-    setup.sleep(timerCheckIntervalMs);
-    const int32_t localInterval = int32_t(setup.milliseconds() - localStart);
-
-    if (!connection->send(request.data(), request.size()))
+    // Both intervals run from send to send. The server reads its clock some
+    // time after each request arrives; when that time is the same for both
+    // requests it cancels out. Timed from the first answer's arrival
+    // instead, the second request would leave that much later, and a server
+    // that answers 300 ms after reading its clock would be 5.3 s apart
+    // between its two readings.
+    const uint32_t firstSend = setup.milliseconds();
+    const std::optional<int32_t> firstReading = readingOf(ask(*connection, request, setup));
+    // Without a first clock no second one could be compared with it: the
+    // check ends here instead of waiting five seconds for nothing.
+    if (!firstReading)
         return timerCheckNoConnection;
-    const std::optional<int32_t> secondReading = receiveReading(*connection);
+
+    const uint32_t answered = setup.milliseconds() - firstSend;
+    if (answered < timerCheckIntervalMs)
+        setup.sleep(timerCheckIntervalMs - answered);
+
+    // Servers close a connection that stays idle: Apache after 5 s by
+    // default, exactly when the second request is due; others after every
+    // answer. A request that meets such a connection (closed or reset before
+    // a byte of its answer) goes once more on a new one. Whatever is left of
+    // the first answer after its clock is dropped first, so that it cannot
+    // be read as part of the second one.
+    uint32_t secondSend = setup.milliseconds();
+    platform::Answer second;
+    if (platform::discardPending(*connection))
+        second = ask(*connection, request, setup);
+    if (platform::closedBeforeAnswering(second)) {
+        connection = connectTo(setup);
+        if (!connection)
+            return timerCheckNoConnection;
+        secondSend = setup.milliseconds();
+        second = ask(*connection, request, setup);
+    }
     connection.reset();
-    // A clock that could not be read vouches for nothing. Taken as a number
-    // (-1), it would pass with a reading five seconds away from it: a server
-    // answering "[-6]" and then nothing.
-    if (!firstReading || !secondReading)
-        return timerCheckFailed;
-    return judgeTimer(*firstReading, *secondReading, localInterval);
+    const std::optional<int32_t> secondReading = readingOf(second);
+    // A clock that could not be read vouches for nothing, either way: a
+    // server that did not answer says nothing about the local clock.
+    if (!secondReading)
+        return timerCheckNoConnection;
+    return judgeTimer(*firstReading, *secondReading, int32_t(secondSend - firstSend));
 }
 
 } // namespace
@@ -74,6 +115,7 @@ TimerCheckSetup systemTimerCheckSetup(const ScoreServer& server)
     setup.scheduler = &platform::systemScheduler();
     setup.milliseconds = [] { return platform::millisecondTime(); };
     setup.sleep = [](uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    setup.answerLimit = platform::defaultAnswerLimit;
     return setup;
 }
 

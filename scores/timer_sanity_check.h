@@ -3,6 +3,7 @@
 #include "platform/tcp_client.h"
 #include "records/score_server.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -10,9 +11,11 @@
 
 // The outcome of a timer sanity check.
 using TimerCheckResult = int32_t;
-inline constexpr TimerCheckResult timerCheckNoConnection = -1; // the server could not be reached
-inline constexpr TimerCheckResult timerCheckSane = 0;          // local and server interval agree
-inline constexpr TimerCheckResult timerCheckFailed = 1;        // they disagree, or no server clock was readable
+// The server could not be reached, or did not answer both requests with its
+// clock: a server that says nothing says nothing about the local clock.
+inline constexpr TimerCheckResult timerCheckNoConnection = -1;
+inline constexpr TimerCheckResult timerCheckSane = 0;   // local and server interval agree
+inline constexpr TimerCheckResult timerCheckFailed = 1; // two server readings that disagree with the local clock
 
 // Everything a check talks to; tests replace the network and the waits.
 struct TimerCheckSetup {
@@ -23,6 +26,8 @@ struct TimerCheckSetup {
     // between the two requests.
     std::function<uint32_t()> milliseconds;
     std::function<void(uint32_t ms)> sleep;
+    // What each request and its whole answer may take.
+    std::chrono::milliseconds answerLimit = platform::defaultAnswerLimit;
 };
 
 // The real network, scheduler, clock and sleep, talking to `server`.
@@ -31,7 +36,7 @@ TimerCheckSetup systemTimerCheckSetup(const ScoreServer& server);
 inline constexpr uint32_t timerCheckIntervalMs = 5000;
 inline constexpr int32_t timerCheckToleranceMs = 400;
 
-// The request sent twice on one connection.
+// The request sent twice, five seconds apart by the local clock.
 std::string timerRequestText(const ScoreServer& server);
 
 // The server's clock in one answer: the number between the first "[" and the
@@ -41,11 +46,13 @@ std::optional<int32_t> parseServerSeconds(const char* answer);
 
 // Sane (0) when the local interval lies within the tolerance of the server's
 // (a difference of exactly 400 ms passes), failed (1) otherwise. Only for two
-// readings that were read: the check fails without comparing when either
-// answer carried no clock.
+// readings that were read: without both there is nothing to compare, and the
+// check is not possible (-1).
 TimerCheckResult judgeTimer(int32_t firstReading, int32_t secondReading, int32_t localIntervalMs);
 
-// The whole check: pins the calling thread to processor 0, talks to the
-// server, and gives the thread `restoreAffinityMask` back on every way out
-// (the process's present mask when that one is refused).
+// The whole check: pins the calling thread to processor 0, sends the request,
+// sends it again five local seconds after the first send (on the same
+// connection, or once on a new one when the server has closed that one
+// before answering), and gives the thread `restoreAffinityMask` back on every
+// way out (the process's present mask when that one is refused).
 TimerCheckResult runTimerSanityCheck(const TimerCheckSetup& setup, uint32_t restoreAffinityMask);

@@ -113,7 +113,7 @@ std::string extractValidationId(std::string_view answer)
 
 ValidationSetup systemValidationSetup(const ScoreServer& server)
 {
-    return {server, &platform::systemTcpClient(), &platform::systemNetworkInterfaces()};
+    return {server, &platform::systemTcpClient(), &platform::systemNetworkInterfaces(), platform::defaultAnswerLimit};
 }
 
 ValidationOutcome requestValidationId(ValidationData& data, const ValidationSetup& setup)
@@ -130,10 +130,17 @@ ValidationOutcome requestValidationId(ValidationData& data, const ValidationSetu
                                                   : std::string(platform::noAdapterAddress));
     const std::optional<std::string> line = validationDataLine(data);
     const std::optional<std::string> request = line ? validationRequestText(*line, setup.server) : std::nullopt;
-    if (!request || !connection->send(request->data(), request->size()))
+    if (!request)
         return outcome;
 
+    // One limit for the send and the whole answer: the dialog does not
+    // respond meanwhile, and a server that trickles its answer a byte at a
+    // time must not hold it longer than a silent one.
+    const platform::Answer answer =
+        platform::exchange(*connection, *request, answerCapacity, holdsWholeId, setup.answerLimit);
+    if (answer.end == platform::AnswerEnd::NotSent)
+        return outcome;
     outcome.result = ValidationResult::Sent;
-    outcome.id = extractValidationId(platform::receiveAnswer(*connection, answerCapacity, holdsWholeId));
+    outcome.id = extractValidationId(answer.text);
     return outcome;
 }

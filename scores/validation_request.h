@@ -3,6 +3,7 @@
 #include "platform/tcp_client.h"
 #include "records/score_server.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -89,11 +90,13 @@ struct ValidationSetup {
     ScoreServer server;
     platform::TcpClient* network = nullptr;
     const platform::NetworkInterfaces* interfaces = nullptr;
+    // What the send and the whole answer may take together.
+    std::chrono::milliseconds answerLimit = platform::defaultAnswerLimit;
 };
 
 ValidationSetup systemValidationSetup(const ScoreServer& server);
 
 // Filters `data`, sends the request on a connection of its own and reads the
-// answer until "]" follows "[", the peer closes, 4095 bytes are in, or a
-// receive finds nothing within the network's limit.
+// answer until "]" follows "[", the peer closes, 4095 bytes are in, or the
+// answer limit, counted from the send, runs out.
 ValidationOutcome requestValidationId(ValidationData& data, const ValidationSetup& setup);

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <regex>
+#include <thread>
 
 using testsupport::ScoreTestServer;
 using namespace std::chrono_literals;
@@ -30,10 +32,9 @@ platform::TcpLimits quickLimits()
     platform::TcpLimits limits;
     limits.resolve = 500ms;
     limits.connect = 500ms;
-    limits.send = 500ms;
-    limits.receive = 200ms;
     return limits;
 }
+constexpr std::chrono::milliseconds quickAnswerLimit = 200ms;
 
 struct CheckRig {
     std::unique_ptr<platform::TcpClient> network = platform::createPosixTcpClient(quickLimits());
@@ -45,6 +46,7 @@ struct CheckRig {
         result.server = server;
         result.network = network.get();
         result.scheduler = &platform::systemScheduler();
+        result.answerLimit = quickAnswerLimit;
         result.milliseconds = [this] { return wait.now; };
         result.sleep = [this](uint32_t ms) {
             wait.requestedMs = ms;
@@ -65,6 +67,7 @@ struct IntervalCase {
     std::vector<std::string> answers;
     uint32_t localIntervalMs;
     TimerCheckResult expected;
+    size_t requests = 2;
 };
 
 void PrintTo(const IntervalCase& c, std::ostream* out) { *out << c.name; }
@@ -89,9 +92,9 @@ TEST_P(TimerIntervals, ServerAndLocalIntervalsDecideTheResult)
     rig.wait.localIntervalMs = c.localIntervalMs;
     PrecisionTimer timer;
     EXPECT_EQ(timer.checkTimerSanity(rig.setup(loopback(server.port()))), c.expected);
-    EXPECT_EQ(rig.wait.requestedMs, timerCheckIntervalMs);
+    EXPECT_EQ(rig.wait.requestedMs, c.requests == 2 ? timerCheckIntervalMs : 0u);
     EXPECT_EQ(server.connectionCount(), 1);
-    EXPECT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(server.requests().size(), c.requests);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -103,14 +106,20 @@ INSTANTIATE_TEST_SUITE_P(
                         IntervalCase{"local_exactly_400ms_short", {"[1000]", "[1005]"}, 4600, timerCheckSane},
                         IntervalCase{"local_401ms_short", {"[1000]", "[1005]"}, 4599, timerCheckFailed},
                         IntervalCase{"server_six_seconds", {"[1000]", "[1006]"}, 5020, timerCheckFailed},
-                        IntervalCase{"no_brackets_at_all", {"1000", "1005"}, 5000, timerCheckFailed},
-                        IntervalCase{"garbage_then_clock", {"\x01\x02garbage", "[1005]"}, 5000, timerCheckFailed},
-                        IntervalCase{"second_answer_missing", {"[1000]"}, 5000, timerCheckFailed},
+                        // Without a clock in the first answer nothing can be
+                        // compared: no second request, no five-second wait.
+                        IntervalCase{"no_brackets_at_all", {"1000", "1005"}, 5000, timerCheckNoConnection, 1},
+                        IntervalCase{"garbage_then_clock", {"\x01\x02garbage", "[1005]"}, 5000,
+                                     timerCheckNoConnection, 1},
+                        // A server that did not answer says nothing about the
+                        // local clock.
+                        IntervalCase{"second_answer_missing", {"[1000]"}, 5000, timerCheckNoConnection},
                         // A missing clock is no reading at all, not a clock of -1
                         // five seconds away from the other one.
-                        IntervalCase{"only_first_clock_five_below_minus_one", {"[-6]"}, 5000, timerCheckFailed},
+                        IntervalCase{"only_first_clock_five_below_minus_one", {"[-6]"}, 5000,
+                                     timerCheckNoConnection},
                         IntervalCase{"only_second_clock_five_above_minus_one", {"no clock", "[4]"}, 5000,
-                                     timerCheckFailed},
+                                     timerCheckNoConnection, 1},
                         IntervalCase{"clock_in_surrounding_text", {"now=x[1000]y", "t [ 1005] s"}, 5000,
                                      timerCheckSane}),
         testing::Values(ScoreTestServer::Delivery::Whole, ScoreTestServer::Delivery::HeadersThenBody)),
@@ -193,17 +202,18 @@ TEST(TimerSanityCheck, NoServerMeansNoConnectionAndTheThreadGetsItsProcessorsBac
     EXPECT_EQ(scheduler.currentThreadAffinityMask(), timer.processAffinityMask());
 }
 
-TEST(TimerSanityCheck, ASilentServerEndsTheCheckAtTheReceiveLimits)
+TEST(TimerSanityCheck, ASilentServerEndsTheCheckAtTheAnswerLimit)
 {
     ScoreTestServer server(ScoreTestServer::silent());
     CheckRig rig;
     PrecisionTimer timer;
     const auto start = std::chrono::steady_clock::now();
-    // Nothing received twice: no server clock, so the timer is not vouched for.
-    EXPECT_EQ(timer.checkTimerSanity(rig.setup(loopback(server.port()))), timerCheckFailed);
-    // Two receive limits of 200 ms, with room for a slow machine.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
-    EXPECT_EQ(server.requests().size(), 2u);
+    // No first answer: nothing to compare, and no second request.
+    EXPECT_EQ(timer.checkTimerSanity(rig.setup(loopback(server.port()))), timerCheckNoConnection);
+    // One answer limit of 200 ms, with room for a slow machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(rig.wait.requestedMs, 0u);
 }
 
 TEST(TimerSanityCheck, PinsTheThreadToProcessorZeroForTheCheckOnly)
@@ -243,20 +253,165 @@ TEST(TimerSanityCheck, ARefusedRestoreFallsBackToTheProcessMask)
     EXPECT_EQ(scheduler.askedThreadMasks, (std::vector<uint32_t>{1, 0x3}));
 }
 
-// The one check in the suite that takes its real five seconds: the program's
-// own form, with the real sleep and millisecond clock, against a server
-// clock that runs with real time.
-TEST(TimerSanityCheck, RealFiveSecondCheckAgainstAnHonestServerIsSane)
+namespace {
+
+// Time for checks against servers with real habits that must not wait five
+// real seconds each: real time plus whatever the check's sleeps skipped. A
+// sleep waits `realPart` for real (long enough for a server to close an idle
+// connection meanwhile) and skips the rest. The test server's clock reads
+// the same time, so both sides see the full five seconds.
+class SkippingTime {
+public:
+    explicit SkippingTime(std::chrono::milliseconds realPart) : realPart_(realPart) {}
+
+    int64_t nowMs() const
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_)
+                   .count() +
+               skippedMs_.load();
+    }
+    void sleep(uint32_t ms)
+    {
+        const int64_t real = std::min<int64_t>(ms, realPart_.count());
+        std::this_thread::sleep_for(std::chrono::milliseconds(real));
+        skippedMs_ += int64_t(ms) - real;
+    }
+    // Whole seconds, cut as time() cuts them, `startMs` at this time's zero.
+    ScoreTestServer::Responder serverClock(int64_t startMs)
+    {
+        return [this, startMs](int, std::chrono::milliseconds) -> std::optional<std::string> {
+            return "[" + std::to_string((startMs + nowMs()) / 1000) + "]";
+        };
+    }
+
+private:
+    const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::atomic<int64_t> skippedMs_{0};
+    std::chrono::milliseconds realPart_;
+};
+
+struct HabitCase {
+    const char* name;
+    ScoreTestServer::Habits habits;
+    TimerCheckResult expected;
+    size_t requests;
+    int connections;
+};
+
+ScoreTestServer::Habits habits(std::function<void(ScoreTestServer::Habits&)> set)
 {
-    ScoreTestServer server(ScoreTestServer::clock(1'700'000'000));
-    PrecisionTimer timer;
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(timer.checkTimerSanity(loopback(server.port())), timerCheckSane);
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(took, 5s);
-    EXPECT_LT(took, 8s);
-    EXPECT_EQ(server.requests().size(), 2u);
-    EXPECT_EQ(platform::systemScheduler().currentThreadAffinityMask(), timer.processAffinityMask());
+    ScoreTestServer::Habits result;
+    set(result);
+    return result;
+}
+
+} // namespace
+
+// Servers as they are met: each closes or delays in its own way, yet an
+// honest local clock is sane against each, and one that never answers the
+// second request leaves the check not possible. The server's clock is at
+// .750 s of a second when the first request arrives: a second request that
+// left 300 ms late would read a second more.
+TEST(TimerSanityCheck, HonestChecksAgainstServersOfEveryHabit)
+{
+    const HabitCase cases[] = {
+        {"kept_alive", {}, timerCheckSane, 2, 1},
+        // The connection is gone before the second request: it goes on a
+        // new one.
+        {"closes_the_idle_connection_before_the_second_request",
+         habits([](auto& h) { h.closeWhenIdleFor = 150ms; }), timerCheckSane, 2, 2},
+        // The second request went into a connection closed a moment after.
+        {"resets_instead_of_answering_the_second_request", habits([](auto& h) { h.resetAtRequest = 1; }),
+         timerCheckSane, 3, 2},
+        {"keep_alive_off", habits([](auto& h) { h.closeAfterEachAnswer = true; }), timerCheckSane, 2, 2},
+        {"answers_300ms_after_reading_its_clock", habits([](auto& h) { h.answerDelay = 300ms; }), timerCheckSane, 2,
+         1},
+        {"answers_300ms_late_in_two_writes", habits([](auto& h) {
+             h.answerDelay = 300ms;
+             h.delivery = ScoreTestServer::Delivery::HeadersThenBody;
+         }),
+         timerCheckSane, 2, 1},
+        // Sent once more, and still no answer: nothing is known of the clock.
+        {"closes_after_its_answer_and_never_answers_again", habits([](auto& h) {
+             h.closeAfterEachAnswer = true;
+             h.resetAtRequest = 1;
+         }),
+         timerCheckNoConnection, 2, 2},
+        // The first answer does not arrive within its limit.
+        {"one_byte_a_second", habits([](auto& h) { h.byteGap = 1s; }), timerCheckNoConnection, 1, 1},
+    };
+    auto network = platform::createPosixTcpClient(quickLimits());
+    for (const HabitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SkippingTime time(300ms);
+        ScoreTestServer server(time.serverClock(1'700'000'000'750), c.habits);
+        ASSERT_TRUE(server.running());
+        TimerCheckSetup setup;
+        setup.server = loopback(server.port());
+        setup.network = network.get();
+        setup.scheduler = &platform::systemScheduler();
+        setup.answerLimit = 1000ms;
+        setup.milliseconds = [&] { return uint32_t(time.nowMs()); };
+        setup.sleep = [&](uint32_t ms) { time.sleep(ms); };
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(runTimerSanityCheck(setup, platform::systemScheduler().processAffinityMask()), c.expected);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+        EXPECT_EQ(server.requests().size(), c.requests);
+        EXPECT_EQ(server.connectionCount(), c.connections);
+    }
+}
+
+// The checks in the suite that take their real five seconds, side by side:
+// the program's own form, with the real sleep and millisecond clock, against
+// servers whose clocks run with real time.
+TEST(TimerSanityCheck, RealFiveSecondChecksAgainstHonestServersAreSane)
+{
+    const struct {
+        const char* name;
+        ScoreTestServer::Responder clock;
+        ScoreTestServer::Habits habits;
+        int connections;
+    } cases[] = {
+        {"kept_alive", ScoreTestServer::clock(1'700'000'000), {}, 1},
+        // Closed 100 ms before the second request is due.
+        {"closes_4.9s_after_its_last_answer", ScoreTestServer::clock(1'700'000'000),
+         habits([](auto& h) { h.closeWhenIdleFor = 4900ms; }), 2},
+        {"keep_alive_off", ScoreTestServer::clock(1'700'000'000),
+         habits([](auto& h) { h.closeAfterEachAnswer = true; }), 2},
+        {"answers_300ms_after_reading_its_clock", ScoreTestServer::clockAt(1'700'000'000'750),
+         habits([](auto& h) { h.answerDelay = 300ms; }), 1},
+    };
+    constexpr size_t count = std::size(cases);
+    std::vector<std::unique_ptr<ScoreTestServer>> servers;
+    for (const auto& c : cases) {
+        servers.push_back(std::make_unique<ScoreTestServer>(c.clock, c.habits));
+        ASSERT_TRUE(servers.back()->running());
+    }
+    std::vector<TimerCheckResult> results(count);
+    std::vector<std::chrono::steady_clock::duration> took(count);
+    std::vector<bool> affinityRestored(count);
+    std::vector<std::thread> checks;
+    for (size_t i = 0; i < count; ++i) {
+        checks.emplace_back([&, i] {
+            PrecisionTimer timer;
+            const auto start = std::chrono::steady_clock::now();
+            results[i] = timer.checkTimerSanity(loopback(servers[i]->port()));
+            took[i] = std::chrono::steady_clock::now() - start;
+            affinityRestored[i] =
+                platform::systemScheduler().currentThreadAffinityMask() == timer.processAffinityMask();
+        });
+    }
+    for (auto& check : checks)
+        check.join();
+    for (size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(results[i], timerCheckSane);
+        EXPECT_GE(took[i], 5s);
+        EXPECT_LT(took[i], 8s);
+        EXPECT_EQ(servers[i]->requests().size(), 2u);
+        EXPECT_EQ(servers[i]->connectionCount(), cases[i].connections);
+        EXPECT_TRUE(affinityRestored[i]);
+    }
 }
 
 // The check after a contest run is the same check behind the wait notice; a

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,15 +20,17 @@ inline bool bracketsClosed(std::string_view text)
 }
 
 // A peer that answers with the fuzz input: the bytes come in pieces whose
-// sizes the input chooses, a receive may find nothing in time, and the peer
-// closes when its bytes run out. Everything sent to it is kept.
+// sizes the input chooses, a receive may find nothing in time or find the
+// connection reset, and the peer closes when its bytes run out. Everything
+// sent to it is kept.
 class FuzzedConnection final : public platform::TcpConnection {
 public:
     // The input's first byte, modulo 16, is the number of piece sizes that
-    // follow; a piece size of 255 is a receive that times out, 0 a peer
-    // that closes, any other n gives n * 17 bytes (up to beyond a whole
-    // receive buffer). The rest of the input is what the peer sends; after
-    // the last piece size every receive takes as much as fits.
+    // follow; a piece size of 255 is a receive that times out, 254 a reset,
+    // 0 a peer that closes, any other n gives n * 17 bytes (up to beyond a
+    // whole receive buffer). The rest of the input is what the peer sends;
+    // after the last piece size every receive takes as much as fits. A reset
+    // or a close is for good.
     FuzzedConnection(const uint8_t* data, size_t size)
     {
         size_t plan = size > 0 ? data[0] % 16 : 0;
@@ -37,37 +40,42 @@ public:
         stream_.assign(reinterpret_cast<const char*>(data + at), size - at);
     }
 
-    bool send(const char* data, size_t size) override
+    bool send(const char* data, size_t size, platform::Deadline) override
     {
         sent.emplace_back(data, size);
         answers.emplace_back();
-        return true;
+        return !ended_.has_value();
     }
 
-    long receive(char* buffer, size_t capacity) override
+    // A receive whose deadline has passed only takes what is there; one
+    // that may wait is reading an answer.
+    long receive(char* buffer, size_t capacity, platform::Deadline deadline) override
     {
+        const bool waits = deadline > std::chrono::steady_clock::now();
         if (answers.empty())
             answers.emplace_back();
-        if (bracketsClosed(answers.back()))
+        if (waits && bracketsClosed(answers.back()))
             ++receivesAfterComplete;
-        if (closed_ || position_ == stream_.size()) {
-            closed_ = true;
-            return 0;
+        if (ended_)
+            return *ended_;
+        if (position_ == stream_.size()) {
+            ended_ = platform::receivePeerClosed;
+            return *ended_;
         }
         size_t take = capacity;
         if (next_ < pieces_.size()) {
             const uint8_t piece = pieces_[next_++];
             if (piece == 255)
-                return -1;
-            if (piece == 0) {
-                closed_ = true;
-                return 0;
+                return platform::receiveTimedOut;
+            if (piece == 254 || piece == 0) {
+                ended_ = piece == 0 ? platform::receivePeerClosed : platform::receiveBroken;
+                return *ended_;
             }
             take = std::min(take, size_t(piece) * 17);
         }
         take = std::min(take, stream_.size() - position_);
         std::memcpy(buffer, stream_.data() + position_, take);
-        answers.back().append(stream_, position_, take);
+        (waits ? answers.back() : discarded).append(stream_, position_, take);
         position_ += take;
         return long(take);
     }
@@ -76,6 +84,8 @@ public:
     // each send (before the first send in the first entry).
     std::vector<std::string> sent;
     std::vector<std::string> answers;
+    // What was taken without waiting, between answers.
+    std::string discarded;
     // Receives asked for although the answer so far was already complete: a
     // reader that does so waits on a server that has nothing more to say.
     size_t receivesAfterComplete = 0;
@@ -85,11 +95,12 @@ private:
     std::string stream_;
     size_t position_ = 0;
     size_t next_ = 0;
-    bool closed_ = false;
+    // Once closed or reset: what every receive returns.
+    std::optional<long> ended_;
 };
 
-// Hands out one FuzzedConnection, and keeps watching it after the caller
-// has let it go.
+// Hands out one FuzzedConnection (again on every connect: a peer that has
+// closed stays closed), and keeps watching it after the caller has let it go.
 class FuzzedNetwork final : public platform::TcpClient {
 public:
     FuzzedNetwork(const uint8_t* data, size_t size) : connection_(std::make_shared<FuzzedConnection>(data, size)) {}
@@ -108,8 +119,14 @@ private:
     class Handle final : public platform::TcpConnection {
     public:
         explicit Handle(std::shared_ptr<FuzzedConnection> connection) : connection_(std::move(connection)) {}
-        bool send(const char* data, size_t size) override { return connection_->send(data, size); }
-        long receive(char* buffer, size_t capacity) override { return connection_->receive(buffer, capacity); }
+        bool send(const char* data, size_t size, platform::Deadline deadline) override
+        {
+            return connection_->send(data, size, deadline);
+        }
+        long receive(char* buffer, size_t capacity, platform::Deadline deadline) override
+        {
+            return connection_->receive(buffer, capacity, deadline);
+        }
 
     private:
         std::shared_ptr<FuzzedConnection> connection_;

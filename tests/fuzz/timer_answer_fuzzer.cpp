@@ -1,5 +1,6 @@
 // The timer check's answers: two readings of the server's clock, each
-// received in pieces until "[...]" is complete, then read like atoi.
+// received in pieces until "[...]" is complete, then read like atoi; the
+// second request goes once more when the peer has closed before answering.
 #include "scores/timer_sanity_check.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/fuzzed_connection.h"
@@ -23,22 +24,30 @@ void checkWholeCheck(const uint8_t* data, size_t size)
     setup.milliseconds = [&] { return now; };
     setup.sleep = [&](uint32_t ms) { now += ms; };
     const TimerCheckResult result = runTimerSanityCheck(setup, 1);
+    fuzzRequire(result == timerCheckSane || result == timerCheckFailed || result == timerCheckNoConnection,
+                "one of the three results");
 
     const FuzzedConnection& peer = network.connection();
-    fuzzRequire(result == timerCheckSane || result == timerCheckFailed, "a reached server gives sane or failed");
-    fuzzRequire(network.connects == 1 && peer.sent.size() == 2, "two requests on one connection");
     const std::string request = timerRequestText(setup.server);
-    fuzzRequire(peer.sent[0] == request && peer.sent[1] == request, "both requests are the timer request");
+    fuzzRequire(!peer.sent.empty() && peer.sent.size() <= 3 && network.connects <= 2,
+                "at most two requests and one more on a second connection");
+    for (const std::string& sent : peer.sent)
+        fuzzRequire(sent == request, "every request is the timer request");
     for (const std::string& answer : peer.answers)
         fuzzRequire(answer.size() <= answerLimit, "an answer is read to its buffer's size at most");
     fuzzRequire(peer.receivesAfterComplete == 0, "no receive after a complete answer");
+    fuzzRequire(peer.sent.size() < 3 || peer.answers[1].empty(), "sent once more only when no byte came back");
+
+    // Sane or failed only with two clocks, read from the first answer and
+    // from the last; without either it was not possible.
+    const auto first = parseServerSeconds(peer.answers.front().c_str());
+    const auto second = parseServerSeconds(peer.answers.back().c_str());
+    const bool twoClocks = peer.sent.size() > 1 && first && second;
+    fuzzRequire((result == timerCheckNoConnection) != twoClocks, "a result of its own exactly with two clocks");
     if (result == timerCheckSane) {
         // Five seconds passed on the local clock: the server's readings must
-        // be five seconds apart, so both were readable.
-        const auto first = parseServerSeconds(peer.answers[0].c_str());
-        const auto second = parseServerSeconds(peer.answers[1].c_str());
-        fuzzRequire(first && second && int64_t(*second) - int64_t(*first) == 5,
-                    "a sane check read two clocks five seconds apart");
+        // be five seconds apart.
+        fuzzRequire(int64_t(*second) - int64_t(*first) == 5, "a sane check read two clocks five seconds apart");
     }
 }
 

@@ -42,7 +42,8 @@ void checkWholeRequest(const uint8_t* data, size_t size)
     const ValidationOutcome outcome = requestValidationId(run, {ScoreServer{"localhost", 80}, &network, nullptr});
 
     const FuzzedConnection& peer = network.connection();
-    fuzzRequire(outcome.result == ValidationResult::Sent && peer.sent.size() == 1, "one request sent");
+    fuzzRequire(outcome.result == ValidationResult::Sent && peer.sent.size() == 1 && network.connects == 1,
+                "one request sent");
     fuzzRequire(peer.answers.size() == 1 && peer.answers[0].size() <= answerLimit,
                 "the answer is read to its buffer's size at most");
     fuzzRequire(peer.receivesAfterComplete == 0, "no receive after a complete answer");

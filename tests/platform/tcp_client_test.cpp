@@ -21,9 +21,11 @@ namespace {
 platform::TcpLimits limitsOf(std::chrono::milliseconds each)
 {
     platform::TcpLimits limits;
-    limits.resolve = limits.connect = limits.send = limits.receive = each;
+    limits.resolve = limits.connect = each;
     return limits;
 }
+
+platform::Deadline in(std::chrono::milliseconds from) { return std::chrono::steady_clock::now() + from; }
 
 std::chrono::steady_clock::duration since(std::chrono::steady_clock::time_point start)
 {
@@ -46,9 +48,9 @@ TEST(TcpClient, EachFailingStepIsNamed)
     ASSERT_NE(connection, nullptr);
     EXPECT_EQ(failure, TcpFailure::None);
     const std::string request = "GET / HTTP/1.1\r\n\r\n";
-    ASSERT_TRUE(connection->send(request.data(), request.size()));
+    ASSERT_TRUE(connection->send(request.data(), request.size(), in(500ms)));
     char buffer[256] = {};
-    long received = connection->receive(buffer, sizeof buffer - 1);
+    long received = connection->receive(buffer, sizeof buffer - 1, in(500ms));
     ASSERT_GT(received, 0);
     EXPECT_NE(std::string(buffer, size_t(received)).find("[42]"), std::string::npos);
 }
@@ -70,17 +72,17 @@ TEST(TcpClient, AResolverThatNeverReturnsCountsAsAFailedResolution)
     std::this_thread::sleep_for(1600ms);
 }
 
-TEST(TcpClient, ReceiveGivesUpAtItsLimitWhenThePeerStaysSilent)
+TEST(TcpClient, ReceiveGivesUpAtItsDeadlineWhenThePeerStaysSilent)
 {
     testsupport::ScoreTestServer server(testsupport::ScoreTestServer::silent());
     auto client = platform::createPosixTcpClient(limitsOf(300ms));
     TcpFailure failure;
     auto connection = client->connect("127.0.0.1", server.port(), failure);
     ASSERT_NE(connection, nullptr);
-    ASSERT_TRUE(connection->send("x\r\n\r\n", 5));
+    ASSERT_TRUE(connection->send("x\r\n\r\n", 5, in(300ms)));
     char buffer[64];
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(connection->receive(buffer, sizeof buffer), -1);
+    EXPECT_EQ(connection->receive(buffer, sizeof buffer, in(300ms)), platform::receiveTimedOut);
     EXPECT_GE(since(start), 250ms);
     EXPECT_LT(since(start), 2s);
 }
@@ -141,7 +143,7 @@ TEST(TcpClient, SendingToAPeerThatHasGoneFailsInsteadOfEndingTheProcess)
     const std::string chunk(65536, 'x');
     bool failed = false;
     for (int i = 0; i < 20 && !failed; ++i) {
-        failed = !connection->send(chunk.data(), chunk.size());
+        failed = !connection->send(chunk.data(), chunk.size(), in(500ms));
         std::this_thread::sleep_for(10ms);
     }
     EXPECT_TRUE(failed);
@@ -150,15 +152,15 @@ TEST(TcpClient, SendingToAPeerThatHasGoneFailsInsteadOfEndingTheProcess)
 namespace {
 
 // A connection whose receives hand out scripted pieces, one per call; then
-// each receive reports `afterScript` (0: the peer closed, -1: nothing came).
+// each receive reports `afterScript` (closed, timed out or broken).
 class ScriptedConnection final : public platform::TcpConnection {
 public:
     ScriptedConnection(std::vector<std::string> pieces, long afterScript)
         : pieces_(std::move(pieces)), afterScript_(afterScript)
     {
     }
-    bool send(const char*, size_t) override { return true; }
-    long receive(char* buffer, size_t capacity) override
+    bool send(const char*, size_t, platform::Deadline) override { return true; }
+    long receive(char* buffer, size_t capacity, platform::Deadline) override
     {
         ++receives;
         if (next_ == pieces_.size())
@@ -187,30 +189,98 @@ bool closedBracket(std::string_view text)
 
 } // namespace
 
-TEST(TcpClient, AnAnswerIsReadUntilCompleteClosedFullOrSilent)
+TEST(TcpClient, AnAnswerIsReadUntilCompleteClosedFullBrokenOrSilent)
 {
+    using End = platform::AnswerEnd;
     const std::string headers = "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\n";
+    const long closed = platform::receivePeerClosed, silent = platform::receiveTimedOut,
+               broken = platform::receiveBroken;
     struct {
         const char* name;
         std::vector<std::string> pieces;
         long afterScript;
         size_t capacity;
         std::string expected;
+        End end;
         int receives;
+        bool closedBeforeAnswering;
     } cases[] = {
-        {"whole_in_one", {headers + "[1000]"}, -1, 4095, headers + "[1000]", 1},
-        {"body_after_headers", {headers, "[1000]"}, -1, 4095, headers + "[1000]", 2},
-        {"number_cut_in_two", {headers + "[10", "00]", "next answer"}, -1, 4095, headers + "[1000]", 2},
-        {"a_close_bracket_before_the_open_one_is_not_enough", {"]x", "[5]"}, -1, 4095, "]x[5]", 2},
-        {"peer_closes_first", {headers, "[10"}, 0, 4095, headers + "[10", 3},
-        {"silence_ends_the_wait", {headers}, -1, 4095, headers, 2},
-        {"nothing_at_all", {}, -1, 4095, "", 1},
-        {"capacity_reached", {std::string(3000, 'x'), std::string(3000, 'y')}, -1, 4095,
-         std::string(3000, 'x') + std::string(1095, 'y'), 2},
+        {"whole_in_one", {headers + "[1000]"}, silent, 4095, headers + "[1000]", End::Complete, 1, false},
+        {"body_after_headers", {headers, "[1000]"}, silent, 4095, headers + "[1000]", End::Complete, 2, false},
+        {"number_cut_in_two", {headers + "[10", "00]", "next answer"}, silent, 4095, headers + "[1000]",
+         End::Complete, 2, false},
+        {"a_close_bracket_before_the_open_one_is_not_enough", {"]x", "[5]"}, silent, 4095, "]x[5]", End::Complete,
+         2, false},
+        {"peer_closes_first", {headers, "[10"}, closed, 4095, headers + "[10", End::PeerClosed, 3, false},
+        {"silence_ends_the_wait", {headers}, silent, 4095, headers, End::TimedOut, 2, false},
+        {"reset_mid_answer", {headers}, broken, 4095, headers, End::Broken, 2, false},
+        {"nothing_at_all", {}, silent, 4095, "", End::TimedOut, 1, false},
+        {"closed_before_a_byte", {}, closed, 4095, "", End::PeerClosed, 1, true},
+        {"reset_before_a_byte", {}, broken, 4095, "", End::Broken, 1, true},
+        {"capacity_reached", {std::string(3000, 'x'), std::string(3000, 'y')}, silent, 4095,
+         std::string(3000, 'x') + std::string(1095, 'y'), End::Full, 2, false},
     };
     for (const auto& c : cases) {
         ScriptedConnection connection(c.pieces, c.afterScript);
-        EXPECT_EQ(platform::receiveAnswer(connection, c.capacity, closedBracket), c.expected) << c.name;
+        const platform::Answer answer = platform::receiveAnswer(connection, c.capacity, closedBracket, in(1s));
+        EXPECT_EQ(answer.text, c.expected) << c.name;
+        EXPECT_EQ(answer.end, c.end) << c.name;
         EXPECT_EQ(connection.receives, c.receives) << c.name;
+        EXPECT_EQ(platform::closedBeforeAnswering(answer), c.closedBeforeAnswering) << c.name;
     }
+}
+
+// The limit holds for the whole answer: a peer that sends a byte every
+// 100 ms keeps every single receive busy, yet the answer ends at its
+// deadline, with what came so far.
+TEST(TcpClient, OneDeadlineCoversTheSendAndTheWholeAnswer)
+{
+    testsupport::ScoreTestServer::Habits trickle;
+    trickle.byteGap = 100ms;
+    testsupport::ScoreTestServer server(testsupport::ScoreTestServer::bodies({"[1000]"}), trickle);
+    ASSERT_TRUE(server.running());
+    auto client = platform::createPosixTcpClient(limitsOf(500ms));
+    TcpFailure failure;
+    auto connection = client->connect("127.0.0.1", server.port(), failure);
+    ASSERT_NE(connection, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const platform::Answer answer = platform::exchange(*connection, "GET / HTTP/1.1\r\n\r\n", 4095, closedBracket, 600ms);
+    EXPECT_GE(since(start), 550ms);
+    EXPECT_LT(since(start), 1s);
+    EXPECT_EQ(answer.end, platform::AnswerEnd::TimedOut);
+    EXPECT_GE(answer.text.size(), 3u);
+    EXPECT_LE(answer.text.size(), 8u);
+    EXPECT_EQ(answer.text, std::string("HTTP/1.1").substr(0, answer.text.size()));
+}
+
+TEST(TcpClient, DiscardingWhatIsPendingTellsAnOpenConnectionFromAClosedOne)
+{
+    // The tail of an answer that was read only up to its bracket is dropped,
+    // and the connection is still good for the next request.
+    testsupport::ScoreTestServer::Habits closing;
+    closing.closeWhenIdleFor = 200ms;
+    testsupport::ScoreTestServer server(testsupport::ScoreTestServer::bodies({"[1] tail", "[2]"}), closing);
+    ASSERT_TRUE(server.running());
+    auto client = platform::createPosixTcpClient(limitsOf(500ms));
+    TcpFailure failure;
+    auto connection = client->connect("127.0.0.1", server.port(), failure);
+    ASSERT_NE(connection, nullptr);
+    // Only the first ten bytes of the first answer are read.
+    const std::string request = "GET / HTTP/1.1\r\n\r\n";
+    ASSERT_TRUE(connection->send(request.data(), request.size(), in(500ms)));
+    char head[10];
+    ASSERT_EQ(connection->receive(head, sizeof head, in(500ms)), long(sizeof head));
+    std::this_thread::sleep_for(50ms);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(platform::discardPending(*connection));
+    EXPECT_LT(since(start), 50ms) << "it does not wait";
+    const platform::Answer second = platform::exchange(*connection, request, 4095, closedBracket, 500ms);
+    EXPECT_EQ(second.end, platform::AnswerEnd::Complete);
+    EXPECT_EQ(second.text.rfind("HTTP/1.1 200 OK", 0), 0u) << second.text;
+    EXPECT_EQ(second.text.find("tail"), std::string::npos);
+    EXPECT_NE(second.text.find("[2]"), std::string::npos);
+
+    // Idle past the server's limit: closed.
+    std::this_thread::sleep_for(400ms);
+    EXPECT_FALSE(platform::discardPending(*connection));
 }

@@ -1,9 +1,10 @@
 // The timer check and the validation request against a score server that
 // misbehaves: refused, silent, answering one byte at a time, answering
 // garbage, resetting the connection half-way through an answer, answering
-// only after 10 s. Each ends within its network limits with the outcome its
-// callers expect. The 10-second case runs with the program's own 3 s
-// limits, as the worst case a user can meet; the others with short ones.
+// only after 10 s, trickling one byte a second. Each ends within its network
+// limits with the outcome its callers expect. The 10-second and the trickling
+// cases run with the program's own 3 s limits, as the worst cases a user can
+// meet; the others with short ones.
 #include "scores/timer_sanity_check.h"
 #include "scores/validation_request.h"
 #include "tests/support/score_test_server.h"
@@ -94,10 +95,10 @@ private:
     bool pause(std::chrono::milliseconds length)
     {
         const auto end = std::chrono::steady_clock::now() + length;
-        while (std::chrono::steady_clock::now() < end) {
+        for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now()) {
             if (stopping_.load())
                 return false;
-            std::this_thread::sleep_for(5ms);
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - now, 5ms));
         }
         return true;
     }
@@ -151,7 +152,7 @@ private:
             return false;
         case Fault::ByteByByte:
             for (char byte : answer) {
-                if (!sendAll(fd, std::string(1, byte)) || !pause(3ms))
+                if (!sendAll(fd, std::string(1, byte)) || !pause(2ms))
                     return false;
             }
             return true;
@@ -194,32 +195,36 @@ platform::TcpLimits quickLimits()
     platform::TcpLimits limits;
     limits.resolve = 500ms;
     limits.connect = 500ms;
-    limits.send = 500ms;
-    limits.receive = 300ms;
     return limits;
 }
+// Room for the byte-by-byte answer, a few milliseconds a byte, within one
+// limit for the whole answer.
+constexpr std::chrono::milliseconds quickAnswerLimit = 1000ms;
 
 // The check's five-second wait takes exactly five local seconds, at once.
-TimerCheckResult checkTimer(const ScoreServer& server, platform::TcpClient& network)
+TimerCheckResult checkTimer(const ScoreServer& server, platform::TcpClient& network,
+                            std::chrono::milliseconds answerLimit)
 {
     uint32_t now = 500'000;
     TimerCheckSetup setup;
     setup.server = server;
     setup.network = &network;
+    setup.answerLimit = answerLimit;
     setup.scheduler = &platform::systemScheduler();
     setup.milliseconds = [&] { return now; };
     setup.sleep = [&](uint32_t ms) { now += ms; };
     return runTimerSanityCheck(setup, platform::systemScheduler().processAffinityMask());
 }
 
-ValidationOutcome requestId(const ScoreServer& server, platform::TcpClient& network)
+ValidationOutcome requestId(const ScoreServer& server, platform::TcpClient& network,
+                            std::chrono::milliseconds answerLimit)
 {
     ValidationData data;
     data.score = 4321;
     data.run_seconds = 60;
     data.width = 1280;
     data.height = 1024;
-    return requestValidationId(data, {server, &network, nullptr});
+    return requestValidationId(data, {server, &network, nullptr, answerLimit});
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start)
@@ -240,28 +245,31 @@ struct FaultCase {
 
 TEST(NetworkFaults, EachCheckEndsInTimeWithItsOutcome)
 {
+    // Without a clock in the first answer the check ends there: nothing
+    // could be compared with a second one, and a server that does not
+    // answer says nothing about the local clock.
     const FaultCase cases[] = {
-        // Every receive runs out its limit: no clock (two receives), no id.
-        {Fault::Silent, false, timerCheckFailed, ValidationResult::Sent, "", 3.0},
+        // The first answer runs out its limit: no clock, no id.
+        {Fault::Silent, false, timerCheckNoConnection, ValidationResult::Sent, "", 3.0},
         // Read until the bracketed number is whole: the clock is read.
         {Fault::ByteByByte, false, timerCheckSane, ValidationResult::Sent, "ID42", 3.0},
         // No clock, no id; the connection itself worked.
-        {Fault::Garbage, false, timerCheckFailed, ValidationResult::Sent, "", 3.0},
-        // The first answer is cut off: no reading, and the second request
-        // cannot be sent on the reset connection. The id's closing bracket
+        {Fault::Garbage, false, timerCheckNoConnection, ValidationResult::Sent, "", 3.0},
+        // The first answer is cut off: no reading. The id's closing bracket
         // never came: no id.
         {Fault::ResetMidAnswer, false, timerCheckNoConnection, ValidationResult::Sent, "", 3.0},
-        // Every receive runs out its 3 s: no clock (two receives), no id (one).
-        {Fault::AfterTenSeconds, true, timerCheckFailed, ValidationResult::Sent, "", 8.0},
+        // The first answer runs out its 3 s: no clock; no id.
+        {Fault::AfterTenSeconds, true, timerCheckNoConnection, ValidationResult::Sent, "", 4.5},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(faultName(c.fault));
         auto network = c.realLimits ? platform::createPosixTcpClient() : platform::createPosixTcpClient(quickLimits());
+        const auto answerLimit = c.realLimits ? platform::defaultAnswerLimit : quickAnswerLimit;
         {
             FaultyServer server(c.fault, {"<html>[1000]</html>", "<html>[1005]</html>"});
             ASSERT_TRUE(server.running());
             const auto start = std::chrono::steady_clock::now();
-            EXPECT_EQ(checkTimer(server.address(), *network), c.timer);
+            EXPECT_EQ(checkTimer(server.address(), *network, answerLimit), c.timer);
             const double took = secondsSince(start);
             EXPECT_LT(took, c.limitSeconds);
             std::printf("timer check, %s: %.2f s\n", faultName(c.fault), took);
@@ -271,7 +279,7 @@ TEST(NetworkFaults, EachCheckEndsInTimeWithItsOutcome)
             FaultyServer server(c.fault, {"<html>[ID42]</html>"});
             ASSERT_TRUE(server.running());
             const auto start = std::chrono::steady_clock::now();
-            const ValidationOutcome outcome = requestId(server.address(), *network);
+            const ValidationOutcome outcome = requestId(server.address(), *network, answerLimit);
             const double took = secondsSince(start);
             EXPECT_EQ(outcome.result, c.validation);
             EXPECT_EQ(outcome.id, c.id);
@@ -288,7 +296,38 @@ TEST(NetworkFaults, RefusedEndsAtOnceAsNoConnection)
     auto network = platform::createPosixTcpClient();
     const ScoreServer nobody{"127.0.0.1", testsupport::refusedPort()};
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(checkTimer(nobody, *network), timerCheckNoConnection);
-    EXPECT_EQ(requestId(nobody, *network).result, ValidationResult::NotConnected);
+    EXPECT_EQ(checkTimer(nobody, *network, platform::defaultAnswerLimit), timerCheckNoConnection);
+    EXPECT_EQ(requestId(nobody, *network, platform::defaultAnswerLimit).result, ValidationResult::NotConnected);
     EXPECT_LT(secondsSince(start), 1.0);
+}
+
+// One byte a second keeps every single receive busy: only a limit for the
+// whole answer ends it, at 3 s from the send, for the timer check and the
+// validation request alike.
+TEST(NetworkFaults, AServerThatTricklesOneByteASecondIsCutOffAtThreeSecondsPerAnswer)
+{
+    using testsupport::ScoreTestServer;
+    ScoreTestServer::Habits trickle;
+    trickle.byteGap = 1s;
+    ScoreTestServer server(ScoreTestServer::bodies({"[1000]", "[1005]"}), ScoreTestServer::validationAnswer("[ID42]"),
+                           trickle);
+    ASSERT_TRUE(server.running());
+    auto network = platform::createPosixTcpClient();
+    const ScoreServer address{"127.0.0.1", server.port()};
+
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(checkTimer(address, *network, platform::defaultAnswerLimit), timerCheckNoConnection);
+    double took = secondsSince(start);
+    std::printf("timer check, one byte a second: %.2f s\n", took);
+    EXPECT_GE(took, 2.9);
+    EXPECT_LT(took, 4.0);
+
+    start = std::chrono::steady_clock::now();
+    const ValidationOutcome outcome = requestId(address, *network, platform::defaultAnswerLimit);
+    took = secondsSince(start);
+    std::printf("validation request, one byte a second: %.2f s\n", took);
+    EXPECT_EQ(outcome.result, ValidationResult::Sent);
+    EXPECT_EQ(outcome.id, "");
+    EXPECT_GE(took, 2.9);
+    EXPECT_LT(took, 4.0);
 }

@@ -225,6 +225,31 @@ TEST_F(ScoreDialogTest, AnIdFetchedFillsTheBoxAndDisablesTheButton)
     EXPECT_EQ(sent->fullscreen, 1);
 }
 
+// The server's pages are UTF-8: an id beyond ASCII shows as written, and
+// bytes that do not decode show as the replacement character, each in its
+// place, never as other letters.
+TEST_F(ScoreDialogTest, AnIdIsShownAsUtf8)
+{
+    const QString replacement(QChar::ReplacementCharacter);
+    struct {
+        const char* id;
+        QString shown;
+    } cases[] = {
+        {"TR-Zo\xc3\xab-\xe2\x82\xac" "7", QStringLiteral(u"TR-Zo\u00eb-\u20ac7")},
+        {"TR-\xff-1", "TR-" + replacement + "-1"},
+        // An id cut inside a character, as the 127-byte limit may cut it:
+        // one replacement for each byte left over.
+        {"TR-\xe2\x82", "TR-" + replacement + replacement},
+        {"TR-\xe9t\xe9", "TR-" + replacement + "t" + replacement}, // Latin-1, not UTF-8
+    };
+    for (const auto& c : cases) {
+        answer = {ValidationResult::Sent, c.id};
+        auto dialog = makeDialog();
+        click(*dialog, ScoreDialog::ControlGetId);
+        EXPECT_EQ(text(*dialog, ScoreDialog::ControlId), c.shown) << c.id;
+    }
+}
+
 TEST_F(ScoreDialogTest, AFailedFetchSaysWhyAndLeavesTheButtonForAnotherTry)
 {
     struct {

@@ -197,11 +197,9 @@ TEST(ValidationRequest, EveryServerAnswerGetsItsOutcomeWithinTheLimits)
         {"silence", ScoreTestServer::validationSilence(), Delivery::Whole, ""},
         {"a reset", ScoreTestServer::validationReset(), Delivery::Whole, ""},
     };
-    // Short receive limits keep the silent server's case quick; the program's
-    // own are 3 s.
-    platform::TcpLimits limits;
-    limits.receive = 400ms;
-    auto network = platform::createPosixTcpClient(limits);
+    // A short answer limit keeps the silent server's case quick; the
+    // program's own is 3 s.
+    auto network = platform::createPosixTcpClient();
     for (auto& c : cases) {
         ScoreTestServer server(ScoreTestServer::silent(), c.reply, c.delivery);
         ASSERT_TRUE(server.running());
@@ -209,7 +207,7 @@ TEST(ValidationRequest, EveryServerAnswerGetsItsOutcomeWithinTheLimits)
         ValidationData data = run.data();
         const auto start = std::chrono::steady_clock::now();
         const ValidationOutcome outcome =
-            requestValidationId(data, {*parseScoreServer(server.address()), network.get(), nullptr});
+            requestValidationId(data, {*parseScoreServer(server.address()), network.get(), nullptr, 400ms});
         EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << c.what;
         EXPECT_EQ(outcome.result, ValidationResult::Sent) << c.what;
         EXPECT_EQ(outcome.id, c.id) << c.what;

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -38,12 +39,22 @@ int bindLoopback(uint16_t& port)
 } // namespace
 
 ScoreTestServer::ScoreTestServer(Responder responder, Delivery delivery)
-    : ScoreTestServer(std::move(responder), ValidationResponder{}, delivery)
+    : ScoreTestServer(std::move(responder), ValidationResponder{}, Habits{delivery})
+{
+}
+
+ScoreTestServer::ScoreTestServer(Responder responder, Habits habits)
+    : ScoreTestServer(std::move(responder), ValidationResponder{}, habits)
 {
 }
 
 ScoreTestServer::ScoreTestServer(Responder responder, ValidationResponder validation, Delivery delivery)
-    : responder_(std::move(responder)), validation_(std::move(validation)), delivery_(delivery)
+    : ScoreTestServer(std::move(responder), std::move(validation), Habits{delivery})
+{
+}
+
+ScoreTestServer::ScoreTestServer(Responder responder, ValidationResponder validation, Habits habits)
+    : responder_(std::move(responder)), validation_(std::move(validation)), habits_(habits)
 {
     uint16_t port = 0;
     listenFd_ = bindLoopback(port);
@@ -98,10 +109,14 @@ void ScoreTestServer::acceptLoop()
 
 void ScoreTestServer::serve(int fd)
 {
+    using Clock = std::chrono::steady_clock;
     std::string pending;
-    int index = 0;
-    std::chrono::steady_clock::time_point first;
-    while (!stopping_.load()) {
+    std::optional<Clock::time_point> lastAnswer;
+    bool open = true;
+    while (open && !stopping_.load()) {
+        if (habits_.closeWhenIdleFor.count() > 0 && lastAnswer && pending.empty() &&
+            Clock::now() - *lastAnswer >= habits_.closeWhenIdleFor)
+            break;
         pollfd poller{fd, POLLIN, 0};
         if (poll(&poller, 1, pollMs) <= 0)
             continue;
@@ -110,18 +125,33 @@ void ScoreTestServer::serve(int fd)
         if (n <= 0)
             break;
         pending.append(buffer, size_t(n));
-        for (size_t end; (end = pending.find("\r\n\r\n")) != std::string::npos;) {
+        for (size_t end; open && (end = pending.find("\r\n\r\n")) != std::string::npos;) {
             const std::string request = pending.substr(0, end + 4);
             pending.erase(0, end + 4);
-            const auto now = std::chrono::steady_clock::now();
-            if (index == 0)
-                first = now;
+            const auto now = Clock::now();
+            static constexpr std::string_view validationStart = "GET /benchmarks/validate_tuftrun.php?";
+            const bool forValidation =
+                validation_ && request.compare(0, validationStart.size(), validationStart) == 0;
+            int index = 0;
+            std::chrono::milliseconds sinceFirst{0};
             {
                 std::lock_guard lock(mutex_);
                 requests_.push_back(request);
+                if (!forValidation) {
+                    if (!firstRequest_)
+                        firstRequest_ = now;
+                    index = nextIndex_++;
+                    sinceFirst = std::chrono::duration_cast<std::chrono::milliseconds>(now - *firstRequest_);
+                }
             }
-            static constexpr std::string_view validationStart = "GET /benchmarks/validate_tuftrun.php?";
-            if (validation_ && request.compare(0, validationStart.size(), validationStart) == 0) {
+            if (!forValidation && index == habits_.resetAtRequest) {
+                linger abort{1, 0};
+                setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+                close(fd);
+                return;
+            }
+            std::optional<std::string> body;
+            if (forValidation) {
                 const size_t from = validationStart.size();
                 const std::string query = request.substr(from, request.find(" HTTP/1.1\r\n") - from);
                 {
@@ -129,8 +159,6 @@ void ScoreTestServer::serve(int fd)
                     validationQueries_.push_back(query);
                 }
                 const ValidationReply reply = validation_(query);
-                if (reply.kind == ValidationReply::Kind::Silence)
-                    continue;
                 if (reply.kind == ValidationReply::Kind::Reset) {
                     // Closing with a zero linger time sends a reset, not a FIN.
                     linger abort{1, 0};
@@ -138,33 +166,58 @@ void ScoreTestServer::serve(int fd)
                     close(fd);
                     return;
                 }
-                if (!sendAnswer(fd, reply.body))
-                    break;
-                continue;
+                if (reply.kind == ValidationReply::Kind::Answer)
+                    body = reply.body;
+            } else {
+                body = responder_(index, sinceFirst);
             }
-            auto body = responder_(index++, std::chrono::duration_cast<std::chrono::milliseconds>(now - first));
             if (!body)
                 continue;
-            if (!sendAnswer(fd, *body))
+            if (!pause(habits_.answerDelay) || !sendAnswer(fd, *body)) {
+                open = false;
                 break;
+            }
+            lastAnswer = Clock::now();
+            if (habits_.closeAfterEachAnswer)
+                open = false;
         }
     }
     close(fd);
 }
 
+bool ScoreTestServer::pause(std::chrono::milliseconds length) const
+{
+    const auto end = std::chrono::steady_clock::now() + length;
+    while (std::chrono::steady_clock::now() < end) {
+        if (stopping_.load())
+            return false;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+            end - std::chrono::steady_clock::now(), std::chrono::milliseconds(5)));
+    }
+    return !stopping_.load();
+}
+
+bool ScoreTestServer::sendBytes(int fd, const std::string& text)
+{
+    if (habits_.byteGap.count() == 0)
+        return send(fd, text.data(), text.size(), MSG_NOSIGNAL) == ssize_t(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (i > 0 && !pause(habits_.byteGap))
+            return false;
+        if (send(fd, text.data() + i, 1, MSG_NOSIGNAL) != 1)
+            return false;
+    }
+    return true;
+}
+
 bool ScoreTestServer::sendAnswer(int fd, const std::string& body)
 {
     const std::string headers = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
-                                std::to_string(body.size()) + "\r\n\r\n";
-    auto sendAll = [fd](const std::string& text) {
-        return send(fd, text.data(), text.size(), MSG_NOSIGNAL) == ssize_t(text.size());
-    };
-    if (delivery_ == Delivery::Whole)
-        return sendAll(headers + body);
-    if (!sendAll(headers))
-        return false;
-    std::this_thread::sleep_for(splitGap);
-    return sendAll(body);
+                                std::to_string(body.size()) +
+                                (habits_.closeAfterEachAnswer ? "\r\nConnection: close" : "") + "\r\n\r\n";
+    if (habits_.delivery == Delivery::Whole)
+        return sendBytes(fd, headers + body);
+    return sendBytes(fd, headers) && pause(splitGap) && sendBytes(fd, body);
 }
 
 ScoreTestServer::Responder ScoreTestServer::clock(int base, double rate)
@@ -172,6 +225,13 @@ ScoreTestServer::Responder ScoreTestServer::clock(int base, double rate)
     return [base, rate](int, std::chrono::milliseconds sinceFirst) -> std::optional<std::string> {
         const long seconds = base + std::lround(rate * double(sinceFirst.count()) / 1000.0);
         return "[" + std::to_string(seconds) + "]";
+    };
+}
+
+ScoreTestServer::Responder ScoreTestServer::clockAt(int64_t startMs)
+{
+    return [startMs](int, std::chrono::milliseconds sinceFirst) -> std::optional<std::string> {
+        return "[" + std::to_string((startMs + sinceFirst.count()) / 1000) + "]";
     };
 }
 
