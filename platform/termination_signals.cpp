@@ -31,7 +31,8 @@ extern "C" void onTerminationSignal(int signal)
 
 } // namespace
 
-TerminationSignalWatcher::TerminationSignalWatcher(std::function<void(int signal)> onSignal) : onSignal_(std::move(onSignal))
+TerminationSignalWatcher::TerminationSignalWatcher(std::function<void(int signal)> onSignal)
+    : onSignal_(std::move(onSignal))
 {
     if (writeEnd.load() >= 0)
         return; // one watcher at a time
