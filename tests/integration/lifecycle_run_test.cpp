@@ -165,6 +165,7 @@ TEST_F(Lifecycle, RecordsAreCompleteWhileTheResultBoxWaitsAndATerminationEndsIt)
     EXPECT_EQ(temperaturesWhileBoxOpen.substr(temperaturesWhileBoxOpen.size() - temperatureFooter.size()),
               temperatureFooter);
     EXPECT_EQ(testsupport::readFile(temperatureLog), temperaturesWhileBoxOpen) << "nothing after the closing line";
+    ASSERT_TRUE(std::filesystem::exists("/usr/bin/xmllint")) << "xmllint (Debian package libxml2-utils) is needed";
     EXPECT_EQ(xmllint(temperatureLog), 0) << testsupport::readFile(temperatureLog);
 }
 
