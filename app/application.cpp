@@ -5,15 +5,19 @@
 #include "app/instances.h"
 #include "app/machine_description.h"
 #include "app/main_window.h"
+#include "app/run_end_note.h"
 #include "app/run_start_checks.h"
 #include "app/startup_dialog_wiring.h"
 #include "bench/render_loop.h"
 #include "bench/rendering_thread.h"
 #include "engine/orvane.h"
+#include "platform/display_connection.h"
 #include "platform/display_modes.h"
+#include "platform/message_box.h"
 #include "platform/scheduler.h"
 #include "platform/termination_signals.h"
 #include "records/messages.h"
+#include "records/version.h"
 #include "records/web_addresses.h"
 #include "scores/score_report.h"
 #include "ui/about_dialog.h"
@@ -25,20 +29,70 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <optional>
+#include <string>
 
 namespace {
 
 constexpr auto renderingThreadWait = std::chrono::milliseconds(1000);
 constexpr int exposeWaitMs = 5000;
 
-bool helpRequested(int argc, char** argv)
+bool argumentGiven(int argc, char** argv, std::initializer_list<const char*> spellings)
 {
     for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
-            return true;
+        for (const char* spelling : spellings)
+            if (std::strcmp(argv[i], spelling) == 0)
+                return true;
     return false;
 }
+
+constexpr const char* noDisplayMessage =
+    "Could not open a display.\n\rTuftrun renders into a window: run it in an X11 or Wayland session "
+    "(DISPLAY or WAYLAND_DISPLAY set), or under a virtual X server such as xvfb-run.";
+
+// While the toolkit starts: a platform it cannot bring up (a display that went
+// away since it was probed, a platform plugin that is not installed) is fatal
+// inside the toolkit, which would abort. That is the same as no display at
+// all, and ends the same way.
+QtMessageHandler toolkitHandler = nullptr;
+void onToolkitStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    const auto pass = [&](QtMsgType passedType) {
+        if (toolkitHandler)
+            toolkitHandler(passedType, context, message);
+        else
+            std::fprintf(stderr, "%s\n", qUtf8Printable(message));
+    };
+    if (type != QtFatalMsg) {
+        pass(type);
+        return;
+    }
+    pass(QtCriticalMsg);
+    std::fputs((platform::plainLineBreaks(noDisplayMessage) + "\n").c_str(), stderr);
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+// The toolkit's application object, or none when no display answers. The
+// probe's own connection stays open until the toolkit has made its own, so
+// that an X server which resets when its last client leaves (Xvfb without
+// -noreset, xvfb-run) does not reset under the toolkit's connection.
+std::unique_ptr<QApplication> openToolkit(int& argc, char** argv)
+{
+    const std::unique_ptr<platform::DisplayConnection> probe = platform::connectToDisplay();
+    if (!probe)
+        return nullptr;
+    toolkitHandler = qInstallMessageHandler(onToolkitStartMessage);
+    auto app = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(toolkitHandler);
+    return app;
+}
+
+// What a SIGINT, SIGTERM or SIGHUP does at this point of the program's life;
+// nothing until the run's window exists.
+std::function<void(int signal)> signalReaction;
 
 void placeProcess()
 {
@@ -53,47 +107,64 @@ void placeProcess()
 // The timer sanity check against the run's score server.
 int32_t checkScoreServerClock() { return precisionTimer.checkTimerSanity(runSettings.score_server); }
 
-// Shows the startup dialog in the language of the active table (loaded here
-// when empty) and returns how it ended.
-int runStartupDialog()
+// The startup dialog in the language of the active table (loaded here when
+// empty), wired to the program's checks; `msaaCaps` must outlive it.
+std::unique_ptr<StartupChoice> makeStartupChoice(const MsaaCapabilities* msaaCaps)
 {
     ensureLanguageTable();
-    const std::unique_ptr<MsaaCapabilities> msaaCaps = engineMsaaCapabilities();
     StartupDialogServices services(runSettings, languageState());
-    services.msaaCaps = msaaCaps.get();
+    services.msaaCaps = msaaCaps;
     connectRunStartChecks(
         services, [] { return platform::displayModes().current(); },
         checkScoreServerClock, runStats);
     services.restartTimer = [] { precisionTimer.start(); };
     services.openAddress = openInShell;
     services.addresses = {web::homePage, web::scoreList, web::secondSitePage};
-    StartupDialog dialog(std::move(services));
-    return dialog.exec();
+    return std::make_unique<StartupChoice>(std::move(services));
 }
 
-// The result box or score dialog, the score log line, and the exit status.
-int reportRun()
+// The score log line, the result box or score dialog, and the exit status.
+// The terminal hears first how a stopped Benchmarking run was stopped.
+int reportRun(MainWindow::QuitCause cause, int signal)
 {
+    const std::string note = runEndNote(runSettings, runStats, cause, signal);
+    if (!note.empty()) {
+        std::fputs((note + "\n").c_str(), stderr);
+        std::fflush(stderr);
+    }
     reportRunResult(runSettings, runStats, abortReason, systemSummary, scoreLogFileName,
                     defaultContestReportSteps(checkScoreServerClock));
     return exitStatusForRun(runSettings, runStats);
 }
 
+// How the run ended, for its report.
+struct RunEnd {
+    MainWindow::QuitCause cause = MainWindow::QuitCause::None;
+    int signal = 0;
+};
+
 // Everything from engine start-up to engine shutdown. Returns the exit status
-// of an early end, or nothing when a run took place and is to be reported.
-// The engine session, the display-mode guard, the window and the rendering
-// thread are declared in that order, so that every return ends the thread,
-// destroys the window, restores the display mode and shuts the engine down,
-// in that order.
-std::optional<int> runEngineSession()
+// of an early end, or nothing when a run took place and is to be reported
+// (with how it ended in `end`). The engine session, the display-mode guard,
+// the window and the rendering thread are declared in that order, so that
+// every return ends the thread, destroys the window, restores the display
+// mode and shuts the engine down, in that order. `signalWatcher` is made here,
+// once the run's window exists, and lives on until the process ends, so that
+// a signal during the report still ends the program the orderly way.
+std::optional<int> runEngineSession(std::unique_ptr<platform::TerminationSignalWatcher>& signalWatcher,
+                                    RunEnd& end)
 {
     EngineSession engine(*Orvane_nsp::Orvane::getInstance(), [] { return furBenchmark.takeRenderWindow(); });
     buildSystemSummary();
     runSettings.applyCommandLine();
 
+    const std::unique_ptr<MsaaCapabilities> msaaCaps =
+        runSettings.startup_dialog ? engineMsaaCapabilities() : nullptr;
+    std::unique_ptr<StartupChoice> startupChoice;
     if (runSettings.startup_dialog) {
         // The user chooses the run; anything but "Go!" ends the program.
-        if (runStartupDialog() != StartupGo)
+        startupChoice = makeStartupChoice(msaaCaps.get());
+        if (startupChoice->choose() != StartupGo)
             return 0;
     } else {
         // Without the dialog the run starts from the command line, with the
@@ -107,27 +178,34 @@ std::optional<int> runEngineSession()
         preRunTimerCheck(runSettings, runStats, checkScoreServerClock);
     }
 
-    runSettings.clampWindowSize();
-
     bool displayModeChanged = false;
     DisplayModeGuard displayMode(platform::displayModes(), displayModeChanged);
     std::unique_ptr<MainWindow> window;
-    if (runSettings.fullscreen) {
-        window = createFullscreenWindow(displayModeChanged);
-        if (!window) {
+    while (!window) {
+        runSettings.clampWindowSize();
+        if (runSettings.fullscreen) {
+            window = createFullscreenWindow(displayModeChanged);
+            if (window)
+                break;
             displayMode.restore(); // the message is read on the desktop's own mode
             showError("Could not start the benchmark in full screen:\n\rthe display cannot be switched to %dx%d.\n\r"
                       "Please select another resolution.",
                       runSettings.width, runSettings.height);
-            return 1;
-        }
-    } else {
-        window = createWindowedWindow();
-        if (!window) {
-            showError("Could not create the %dx%d benchmark window.", runSettings.width, runSettings.height);
-            return 1;
+            // From the dialog there is another resolution to select: back to
+            // it, with the user's choices. A start from the command line ends.
+            if (!startupChoice)
+                return 1;
+            if (startupChoice->choose() != StartupGo)
+                return 0;
+        } else {
+            window = createWindowedWindow();
+            if (!window) {
+                showError("Could not create the %dx%d benchmark window.", runSettings.width, runSettings.height);
+                return 1;
+            }
         }
     }
+    startupChoice.reset();
     if (runSettings.contest_mode != 0) {
         if (auto desktop = platform::displayModes().current()) {
             runStats.start_desktop_width.store(desktop->width);
@@ -137,7 +215,16 @@ std::optional<int> runEngineSession()
     Orvane_nsp::Orvane::getInstance()->killDummyRenderWindow();
     // From here until the event loop ends, Ctrl+C and kill end the run like
     // Escape: the display mode is restored and the run is reported.
-    auto signalWatcher = std::make_unique<platform::TerminationSignalWatcher>([&window] { window->requestQuit(); });
+    signalReaction = [&window, &end](int signal) {
+        if (end.signal == 0)
+            end.signal = signal;
+        window->requestQuit(MainWindow::QuitCause::Signal);
+    };
+    if (!signalWatcher)
+        signalWatcher = std::make_unique<platform::TerminationSignalWatcher>([](int signal) {
+            if (signalReaction)
+                signalReaction(signal);
+        });
     window->showAboutDialog = [](QWidget* owner) { runAboutDialog(owner); };
     window->requestScreenshot = [] { furBenchmark.requestScreenshot(); };
 
@@ -153,11 +240,19 @@ std::optional<int> runEngineSession()
     if (!window->quitRequested())
         QApplication::exec();
 
+    // From here on a signal finds the run over and its files written: it only
+    // closes what waits on the user (the result box, the score dialog).
+    signalReaction = [](int) { platform::endModalWindows(); };
+    end.cause = window->quitCause();
+
     // Orderly stop: ask, wait, and only then take away the surface and the
     // engine (by leaving this scope).
-    signalWatcher.reset();
     runStats.quit_requested.store(true);
-    if (!thread->waitFor(renderingThreadWait)) {
+    const bool stopped = thread->waitFor(renderingThreadWait);
+    // The run's figures are final now: the temperature log gets its closing
+    // line before anything can wait on the user.
+    furBenchmark.closeTemperatureLogNow();
+    if (!stopped) {
         // The thread is still inside a frame (a slow card, or a software
         // renderer at a large size): leave without releasing anything it
         // uses, once the display is back and the report and score log are
@@ -167,12 +262,9 @@ std::optional<int> runEngineSession()
             "the rendering thread did not stop within %d ms; leaving without releasing it",
             int(renderingThreadWait.count()));
         engine.abandon();
-        // No destructor runs on this way out: the temperature log gets its
-        // closing line here (after the sample line being written, if any).
-        furBenchmark.closeTemperatureLogNow();
         displayMode.restore();
         clearLanguageTable();
-        const int status = reportRun();
+        const int status = reportRun(end.cause, end.signal);
         std::fflush(nullptr);
         std::_Exit(status);
     }
@@ -183,8 +275,13 @@ std::optional<int> runEngineSession()
 
 int runApplication(int argc, char** argv)
 {
-    if (helpRequested(argc, argv)) {
+    if (argumentGiven(argc, argv, {"--help", "-h"})) {
         std::fputs(commandLineHelp(), stdout);
+        return 0;
+    }
+    // The GNU spelling is for scripts: the version on stdout, no window.
+    if (argumentGiven(argc, argv, {"--version"})) {
+        std::printf("%s v%d.%d.%d\n", productName, versionMajor, versionMinor, versionPatch);
         return 0;
     }
     const std::string commandLine = commandLineText(argc, argv);
@@ -192,9 +289,7 @@ int runApplication(int argc, char** argv)
 
     // Without a display the toolkit would abort; "/version" and the messages
     // still work on the terminal.
-    std::unique_ptr<QApplication> app;
-    if (platform::displayAvailable())
-        app = std::make_unique<QApplication>(argc, argv);
+    std::unique_ptr<QApplication> app = openToolkit(argc, argv);
 
     runSettings.setDefaults(platform::systemScheduler().processorCount());
     runSettings.parseCommandLine(commandLine.c_str());
@@ -208,15 +303,16 @@ int runApplication(int argc, char** argv)
         return 1;
     }
     if (!app) {
-        showError("Could not open a display.\n\rTuftrun renders into a window: run it in an X11 or Wayland session "
-                  "(DISPLAY or WAYLAND_DISPLAY set), or under a virtual X server such as xvfb-run.");
+        showError("%s", noDisplayMessage);
         return 1;
     }
 
     placeProcess();
-    const std::optional<int> earlyEnd = runEngineSession();
+    std::unique_ptr<platform::TerminationSignalWatcher> signalWatcher;
+    RunEnd end;
+    const std::optional<int> earlyEnd = runEngineSession(signalWatcher, end);
     clearLanguageTable();
     if (earlyEnd)
         return *earlyEnd;
-    return reportRun();
+    return reportRun(end.cause, end.signal);
 }

@@ -61,7 +61,7 @@ void MainWindow::onDesktopChanged()
 {
     if (abortConditionsHold()) {
         abortReason.minimized.store(1);
-        abortRun(abortReason.desktop_changed);
+        abortRun(abortReason.desktop_changed, QuitCause::DisplayChanged);
     }
 }
 
@@ -69,9 +69,10 @@ MainWindow::~MainWindow() = default;
 
 Orvane_nsp::ovWindowSurface* MainWindow::renderSurface() const { return surface_; }
 
-void MainWindow::requestQuit()
+void MainWindow::requestQuit(QuitCause cause)
 {
-    quitRequested_ = true;
+    if (quitCause_ == QuitCause::None)
+        quitCause_ = cause;
     QCoreApplication::exit(0);
 }
 
@@ -79,7 +80,7 @@ bool MainWindow::waitUntilExposed(int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!surface_->isExposedForRendering() && !quitRequested_ && timer.elapsed() < timeoutMs)
+    while (!surface_->isExposedForRendering() && !quitRequested() && timer.elapsed() < timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return surface_->isExposedForRendering();
 }
@@ -89,16 +90,16 @@ bool MainWindow::abortConditionsHold() const
     return runSettings.contest_mode != 0 && runStats.rendering.load() && runSettings.run_mode == 1;
 }
 
-void MainWindow::abortRun(std::atomic<int>& reason)
+void MainWindow::abortRun(std::atomic<int>& reason, QuitCause cause)
 {
     reason.store(1);
-    requestQuit();
+    requestQuit(cause);
 }
 
 void MainWindow::handleKey(int key)
 {
     if (key == Qt::Key_Escape)
-        requestQuit();
+        requestQuit(QuitCause::Escape);
     else if (key == Qt::Key_F9 && runSettings.run_mode != 1 && requestScreenshot)
         requestScreenshot();
 }
@@ -106,7 +107,7 @@ void MainWindow::handleKey(int key)
 void MainWindow::runCommand(int command)
 {
     if (command == CommandExit)
-        requestQuit();
+        requestQuit(QuitCause::MenuExit);
     else if (command == CommandAbout && showAboutDialog)
         showAboutDialog(this);
 }
@@ -116,7 +117,7 @@ void MainWindow::runCommand(int command)
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     event->ignore();
-    requestQuit();
+    requestQuit(QuitCause::WindowClosed);
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) { handleKey(event->key()); }
@@ -125,14 +126,14 @@ void MainWindow::moveEvent(QMoveEvent* event)
 {
     QMainWindow::moveEvent(event);
     if (abortConditionsHold())
-        abortRun(abortReason.moved);
+        abortRun(abortReason.moved, QuitCause::Moved);
 }
 
 void MainWindow::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && isMinimized() && abortConditionsHold())
-        abortRun(abortReason.minimized);
+        abortRun(abortReason.minimized, QuitCause::Minimized);
 }
 
 namespace {
@@ -194,7 +195,7 @@ void QueuedMainWindowLink::postClose()
         return;
     platform::postCall(window_, [window = window_] {
         if (window)
-            window->close();
+            window->closeForRunEnd();
     });
 }
 

@@ -22,6 +22,18 @@ class MainWindow final : public QMainWindow {
 public:
     enum class Kind { Windowed, Fullscreen };
     enum Command { CommandAbout = 104, CommandExit = 105 };
+    // What ended the event loop; the first request counts.
+    enum class QuitCause {
+        None,
+        RunEnded,       // the rendering thread closed the window: limit reached or no scene
+        Escape,         // the user's key
+        WindowClosed,   // the window's close button (or the window manager)
+        MenuExit,       // File > Exit
+        Signal,         // SIGINT, SIGTERM or SIGHUP
+        Moved,          // contest run: the window was moved
+        Minimized,      // contest run: the window was minimised
+        DisplayChanged, // contest run: the desktop changed
+    };
 
     MainWindow(Kind kind, int width, int height, bool withMenu, int msaa, bool gl3Context);
     ~MainWindow() override;
@@ -29,8 +41,12 @@ public:
     Orvane_nsp::ovWindowSurface* renderSurface() const;
     // Ends the event loop; remembered, so that a request made before the loop
     // runs still counts.
-    void requestQuit();
-    bool quitRequested() const { return quitRequested_; }
+    void requestQuit(QuitCause cause);
+    bool quitRequested() const { return quitCause_ != QuitCause::None; }
+    QuitCause quitCause() const { return quitCause_; }
+    // The rendering thread's close: like the user's close request, but told
+    // apart, since it is the run's own end.
+    void closeForRunEnd() { requestQuit(QuitCause::RunEnded); }
     // Waits (pumping events) until the render surface is on screen, at most
     // `timeoutMs`.
     bool waitUntilExposed(int timeoutMs);
@@ -55,10 +71,10 @@ protected:
 private:
     bool abortConditionsHold() const;
     void onDesktopChanged();
-    void abortRun(std::atomic<int>& reason);
+    void abortRun(std::atomic<int>& reason, QuitCause cause);
 
     RenderSurface* surface_ = nullptr;
-    bool quitRequested_ = false;
+    QuitCause quitCause_ = QuitCause::None;
     std::unique_ptr<platform::ScreenWatch> screenWatch_;
 };
 

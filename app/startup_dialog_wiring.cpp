@@ -12,3 +12,19 @@ void connectRunStartChecks(StartupDialogServices& services, DesktopQuery desktop
     };
     services.checkTimerSanity = timerCheck;
 }
+
+StartupChoice::StartupChoice(StartupDialogServices services)
+    : settings_(services.settings), before_(services.settings), dialog_(std::move(services))
+{
+}
+
+int StartupChoice::choose()
+{
+    if (shown_) {
+        settings_ = before_;
+        // "Go!" may still read "Please wait..." from the contest check.
+        dialog_.applyLanguageToDialog();
+    }
+    shown_ = true;
+    return dialog_.exec();
+}

@@ -1,13 +1,12 @@
 #include "platform/display_modes.h"
 
+#include "platform/display_connection.h"
 #include "platform/randr_display_modes.h"
 #include "platform/screen_watch.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThread>
-
-#include <X11/Xlib.h>
 
 #include <cstdlib>
 #include <mutex>
@@ -109,22 +108,6 @@ DisplayModes& displayModes()
 
 void setDisplayModes(std::unique_ptr<DisplayModes> modes) { instance() = std::move(modes); }
 
-bool displayAvailable()
-{
-    if (otherQtPlatformChosen())
-        return true;
-    const char* platformName = std::getenv("QT_QPA_PLATFORM");
-    if (const char* display = std::getenv("DISPLAY"); display && *display) {
-        if (Display* connection = XOpenDisplay(nullptr)) {
-            XCloseDisplay(connection);
-            return true;
-        }
-        return false;
-    }
-    if (platformName && *platformName)
-        return false; // xcb asked for, no DISPLAY
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return wayland && *wayland;
-}
+bool displayAvailable() { return connectToDisplay() != nullptr; }
 
 } // namespace platform

@@ -37,7 +37,8 @@ DisplayModes& displayModes();
 void setDisplayModes(std::unique_ptr<DisplayModes> modes);
 
 // True when a GUI session can be opened: an X display that answers, a Wayland
-// socket, or an explicitly chosen Qt platform.
+// compositor that answers, or a chosen Qt platform that needs no display
+// (see connectToDisplay, which also keeps its connection open).
 bool displayAvailable();
 
 } // namespace platform

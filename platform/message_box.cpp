@@ -2,9 +2,11 @@
 #include "platform/queued_call.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QThread>
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -28,6 +30,7 @@ std::string plainLineBreaks(const std::string& text)
 namespace {
 
 std::mutex terminalMutex;
+std::atomic<bool> modalWindowsOver{false};
 
 void writeToTerminal(MessageKind kind, const std::string& text)
 {
@@ -56,7 +59,7 @@ public:
         const std::string plain = plainLineBreaks(text);
         writeToTerminal(kind, plain);
         auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-        if (unattended_ || !app)
+        if (unattended_ || modalWindowsOver.load() || !app)
             return;
         if (QThread::currentThread() == app->thread())
             showModalBox(kind, caption, plain);
@@ -69,6 +72,24 @@ private:
 };
 
 } // namespace
+
+void endModalWindows()
+{
+    modalWindowsOver.store(true);
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    // done() rather than close(): a dialog may refuse a close, never done().
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || !window->isModal())
+            continue;
+        if (auto* dialog = qobject_cast<QDialog*>(window))
+            dialog->done(QDialog::Rejected);
+        else
+            window->close();
+    }
+}
+
+bool modalWindowsEnded() { return modalWindowsOver.load(); }
 
 std::unique_ptr<MessagePresenter> createDesktopPresenter(bool unattended)
 {

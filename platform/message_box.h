@@ -19,6 +19,14 @@ public:
 // thread while the caller waits.
 std::unique_ptr<MessagePresenter> createDesktopPresenter(bool unattended);
 
+// For a process told to end while it waits on the user: closes every message
+// box and modal dialog now open and keeps later ones from showing (their text
+// still reaches the terminal). Call on the GUI thread.
+void endModalWindows();
+// True once endModalWindows has been called: windows that would wait on the
+// user give their text to the terminal instead.
+bool modalWindowsEnded();
+
 // The text as the terminal and the box show it: the "\n\r" line breaks of the
 // program's messages become plain newlines.
 std::string plainLineBreaks(const std::string& text);

@@ -1,5 +1,6 @@
 #include "scores/score_report.h"
 
+#include "platform/message_box.h"
 #include "records/messages.h"
 #include "records/version.h"
 #include "scores/score_dialog.h"
@@ -124,12 +125,13 @@ TimerCheckResult checkBehindWaitNotice(const std::function<TimerCheckResult()>& 
     return timerCheck ? timerCheck() : timerCheckNoConnection;
 }
 
-// The score dialog, modal and without owner. With /unattended no window may
-// wait for a person: its lines go to the terminal instead, and no validation
-// id is fetched.
+// The score dialog, modal and without owner. With /unattended, or once the
+// process has been told to end, no window may wait for a person: its lines go
+// to the terminal instead, and no validation id is fetched.
 void openScoreDialog(const RunSettings& settings, const RunStats& stats, const SystemSummary& summary)
 {
-    if (settings.unattended || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    if (settings.unattended || platform::modalWindowsEnded() ||
+        !qobject_cast<QApplication*>(QCoreApplication::instance())) {
         const std::string report = scoreDialogReport(settings, stats, summary);
         std::fwrite(report.data(), 1, report.size(), stdout);
         std::fflush(stdout);
@@ -149,25 +151,27 @@ ContestReportSteps defaultContestReportSteps(std::function<TimerCheckResult()> t
 int reportRunResult(const RunSettings& settings, const RunStats& stats, const AbortReason& abort,
                     const SystemSummary& summary, const char* logFileName, const ContestReportSteps& steps)
 {
-    if (settings.contest_mode == 1) {
-        if (settings.run_mode != 1)
-            return 0;
-        if (settings.fullscreen_requested == 1) {
-            if (abort.invalid_desktop_size.load())
-                showError("Benchmark aborted!\n\rInvalid desktop size detected.\n\rBye...");
-            if (abort.desktop_changed.load())
-                showError("Benchmark aborted!\n\rHey cheater, don't try to change desktop res during benchmarking.\n\rBye...");
-            if (abort.minimized.load())
-                showError("Benchmark aborted!\n\rDo not try to minimize the window during benchmarking.\n\rBye...");
-            if (abort.moved.load())
-                showError("Benchmark aborted!\n\rDo not move the window during benchmarking.\n\rBye...");
-        }
-    }
     if (settings.run_mode != 1)
         return 0;
 
+    // The record comes first, before anything waits on the user: a box left
+    // open, a session that ends or a kill must not lose the line.
     const bool timeBased = settings.time_based == 1;
     const int score = timeBased ? int(stats.final_frames.load()) : int(stats.elapsed_ms.load());
+    appendScoreLog(logFileName, score, timeBased, timeBased ? settings.max_time : settings.max_frames, settings.width,
+                   settings.height, summary.msaa_samples, settings.fullscreen_requested);
+
+    if (settings.contest_mode == 1 && settings.fullscreen_requested == 1) {
+        if (abort.invalid_desktop_size.load())
+            showError("Benchmark aborted!\n\rInvalid desktop size detected.\n\rBye...");
+        if (abort.desktop_changed.load())
+            showError("Benchmark aborted!\n\rHey cheater, don't try to change desktop res during benchmarking.\n\rBye...");
+        if (abort.minimized.load())
+            showError("Benchmark aborted!\n\rDo not try to minimize the window during benchmarking.\n\rBye...");
+        if (abort.moved.load())
+            showError("Benchmark aborted!\n\rDo not move the window during benchmarking.\n\rBye...");
+    }
+
     if (stats.finished.load() && settings.show_score) {
         if (settings.contest_mode == 1 && settings.fullscreen_requested == 1) {
             const TimerCheckResult check = steps.postRunTimerCheck ? steps.postRunTimerCheck() : timerCheckNoConnection;
@@ -183,8 +187,6 @@ int reportRunResult(const RunSettings& settings, const RunStats& stats, const Ab
             showInfo("%s", scoreMessage(settings, stats, summary).c_str());
         }
     }
-    appendScoreLog(logFileName, score, timeBased, timeBased ? settings.max_time : settings.max_frames, settings.width,
-                   settings.height, summary.msaa_samples, settings.fullscreen_requested);
     return score;
 }
 

@@ -42,8 +42,10 @@ struct ContestReportSteps {
 // dialog.
 ContestReportSteps defaultContestReportSteps(std::function<TimerCheckResult()> timerCheck);
 
-// Tells the user how the run went, appends the score log line of a
-// Benchmarking run and returns the score (0 for a Stability Test run).
+// Appends the score log line of a Benchmarking run, then tells the user how
+// the run went, and returns the score (0 for a Stability Test run). The line
+// is written before any box or dialog shows, so that it never waits on the
+// user.
 int reportRunResult(const RunSettings& settings, const RunStats& stats, const AbortReason& abort,
                     const SystemSummary& summary, const char* logFileName, const ContestReportSteps& steps);
 

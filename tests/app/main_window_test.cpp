@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -251,4 +252,45 @@ TEST_F(MainWindowTest, F9AsksForAScreenshotOnlyInAStabilityTest)
     }
     window->handleKey(Qt::Key_Escape);
     EXPECT_TRUE(window->quitRequested());
+}
+
+// What ended the run is kept for the report: the first reason counts, so a
+// close the rendering thread posts after the user's Escape does not hide it.
+TEST_F(MainWindowTest, TheFirstReasonToQuitIsKept)
+{
+    using Cause = MainWindow::QuitCause;
+    runSettings.contest_mode = 0;
+    const struct {
+        const char* name;
+        std::function<void(MainWindow&)> act;
+        Cause cause;
+    } cases[] = {
+        {"escape", [](MainWindow& w) { w.handleKey(Qt::Key_Escape); }, Cause::Escape},
+        {"close_box", [](MainWindow& w) { w.close(); }, Cause::WindowClosed},
+        {"file_exit", [](MainWindow& w) { w.runCommand(MainWindow::CommandExit); }, Cause::MenuExit},
+        {"rendering_thread",
+         [](MainWindow& w) {
+             QueuedMainWindowLink link(&w);
+             link.postClose();
+             QCoreApplication::processEvents();
+         },
+         Cause::RunEnded},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = windowed(true);
+        EXPECT_EQ(window->quitCause(), Cause::None);
+        c.act(*window);
+        EXPECT_EQ(window->quitCause(), c.cause);
+        window->requestQuit(Cause::Signal);
+        window->closeForRunEnd();
+        EXPECT_EQ(window->quitCause(), c.cause) << "a later request does not replace it";
+    }
+}
+
+TEST_F(MainWindowTest, AContestAbortIsTheReasonToQuit)
+{
+    auto window = windowed(false);
+    emit QGuiApplication::primaryScreen()->geometryChanged(QRect(100, 50, 1024, 768));
+    EXPECT_EQ(window->quitCause(), MainWindow::QuitCause::DisplayChanged);
 }

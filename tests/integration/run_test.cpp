@@ -107,6 +107,7 @@ TEST_F(BinaryRun, EscapeBeforeTheLimitLogsTheRunButShowsNoScore)
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.out.find("SCORE"), std::string::npos);
+    EXPECT_NE(run.err.find("Tuftrun: the run was ended before its limit (Escape).\n"), std::string::npos) << run.err;
     EXPECT_NE(testsupport::readFile(logPath()).find("[Score=0] - [DurationInMs=600000]"), std::string::npos);
 }
 
@@ -148,6 +149,11 @@ TEST_F(BinaryRun, WithoutAnyDisplay)
     EXPECT_EQ(version.exitStatus, 0);
     EXPECT_EQ(version.out, "Tuftrun v1.6.0\n");
 
+    options.arguments = {"--version"};
+    ChildResult gnuVersion = testsupport::runChild(TUFTRUN_BINARY, options);
+    EXPECT_EQ(gnuVersion.exitStatus, 0);
+    EXPECT_EQ(gnuVersion.out, "Tuftrun v1.6.0\n");
+
     options.arguments = {"--nogui", "--unattended"};
     ChildResult run = testsupport::runChild(TUFTRUN_BINARY, options);
     EXPECT_EQ(run.exitStatus, 1);
@@ -173,6 +179,8 @@ TEST_F(BinaryRun, MovingTheWindowEndsAContestBenchmarkingRun)
     EXPECT_EQ(run.exitStatus, 1);
     // Windowed: the run ends, but no abort message is shown.
     EXPECT_EQ(run.err.find("Benchmark aborted!"), std::string::npos);
+    EXPECT_NE(run.err.find("Tuftrun: the run was ended before its limit (window moved).\n"), std::string::npos)
+        << run.err;
     EXPECT_NE(testsupport::readFile(logPath()).find("[Score=0]"), std::string::npos);
 }
 
@@ -216,6 +224,9 @@ TEST_F(BinaryRun, TerminationSignalsEndTheRunInOrder)
             });
         ASSERT_FALSE(run.timedOut);
         EXPECT_EQ(run.exitStatus, 1); // a benchmark that did not reach its limit
+        const std::string note = std::string("Tuftrun: the run was ended before its limit (") +
+                                 (signal == SIGINT ? "SIGINT" : "SIGTERM") + ").\n";
+        EXPECT_NE(run.err.find(note), std::string::npos) << run.err;
         EXPECT_NE(testsupport::readFile(logPath()).find("[Score=0] - [DurationInMs=600000]"), std::string::npos);
     }
 }

@@ -140,3 +140,43 @@ TEST(StartupDialogIntegration, WindowedRunLargerThanTheDesktopIsRefusedAndTheDia
 }
 
 } // namespace
+
+namespace {
+
+// "Go!" with the dialog's full screen at 1280x1024 on a display that has no
+// such mode: after the message, the dialog is back for another choice (the
+// choices it keeps are the dialog suite's to show); leaving it then ends the
+// program without a run, as from a first showing.
+TEST(StartupDialogIntegration, AFullScreenModeTheDisplayLacksBringsTheDialogBack)
+{
+    testsupport::XvfbServer xvfb(1024, 768);
+    ASSERT_TRUE(xvfb.running());
+    const std::string dir = testsupport::makeTempDir("tuftrun-dialog-fullscreen");
+    std::string dialog;
+    bool backAfterGo = false;
+    auto result = testsupport::runTuftrun(xvfb.display(), {"/unattended"}, dir, 60s, [&](int) {
+        dialog = waitForWindow(xvfb.display(), dialogTitle, 30s);
+        if (dialog.empty())
+            return;
+        // A dialog just mapped may not take keys yet: let it settle, and give
+        // it the focus before the key.
+        std::this_thread::sleep_for(1s);
+        xdotool(xvfb.display(), {"windowfocus", "--sync", dialog});
+        xdotool(xvfb.display(), {"key", "--window", dialog, "Return"});
+        std::this_thread::sleep_for(2500ms);
+        const std::string again = waitForWindow(xvfb.display(), dialogTitle, 5s);
+        backAfterGo = !again.empty();
+        if (backAfterGo)
+            xdotool(xvfb.display(), {"key", "--window", again, "Escape"});
+    });
+    ASSERT_FALSE(dialog.empty()) << result.err;
+    EXPECT_NE(result.err.find("the display cannot be switched to 1280x1024.\nPlease select another resolution."),
+              std::string::npos)
+        << result.err;
+    EXPECT_TRUE(backAfterGo) << "the dialog did not come back after the failed start";
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitStatus, 0) << "left without a run\n" << result.err;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/Tuftrun-Scores.txt")) << "no run may start";
+}
+
+} // namespace

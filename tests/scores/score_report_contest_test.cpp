@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -196,4 +200,59 @@ TEST_F(ContestReport, AFrameBasedContestScoreIsTheTime)
                                   0),
               0u);
     EXPECT_NE(testsupport::readFile(logFile).find("[Score=61234] - [Frames=10000]"), std::string::npos);
+}
+
+// Nothing that waits on the user comes before the score log line: a box left
+// open, or a session ended meanwhile, must not cost the record. Every box, the
+// timer check after the run and the score dialog find the line written.
+TEST_F(ContestReport, TheLogLineIsWrittenBeforeAnythingWaitsOnTheUser)
+{
+    std::vector<std::string> waits; // what waited, with the log's lines at that moment
+    class LogWatcher final : public platform::MessagePresenter {
+    public:
+        LogWatcher(std::vector<std::string>& waits, std::function<int()> lines) : waits_(waits), lines_(lines) {}
+        void present(platform::MessageKind, const std::string&, const std::string&) override
+        {
+            waits_.push_back("box:" + std::to_string(lines_()));
+        }
+
+    private:
+        std::vector<std::string>& waits_;
+        std::function<int()> lines_;
+    };
+    setMessagePresenter(std::make_unique<LogWatcher>(waits, [this] { return logLines(); }));
+    steps.postRunTimerCheck = [&] {
+        waits.push_back("check:" + std::to_string(logLines()));
+        return postRunResult;
+    };
+    steps.openScoreDialog = [&](const RunSettings&, const RunStats&, const SystemSummary&) {
+        waits.push_back("dialog:" + std::to_string(logLines()));
+    };
+
+    const struct {
+        const char* name;
+        int contest;
+        bool finished;
+        bool moved;
+        TimerCheckResult afterRun;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"score_box", 0, true, false, timerCheckSane, {"box:1"}},
+        {"abort_box", 1, false, true, timerCheckSane, {"box:1"}},
+        {"check_then_not_valid_box", 1, true, false, timerCheckNoConnection, {"check:1", "box:1"}},
+        {"check_then_score_dialog", 1, true, false, timerCheckSane, {"check:1", "dialog:1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(logFile);
+        waits.clear();
+        settings.contest_mode = c.contest;
+        stats.finished.store(c.finished);
+        abort.moved.store(c.moved ? 1 : 0);
+        postRunResult = c.afterRun;
+        stats.pre_run_timer_check.store(timerCheckSane);
+        report();
+        EXPECT_EQ(waits, c.expected);
+        EXPECT_EQ(logLines(), 1);
+    }
 }

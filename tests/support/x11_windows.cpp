@@ -37,7 +37,10 @@ std::vector<std::string> visibleWindowsTitled(const std::string& display, int pi
 {
     const std::string skipped = "Geometry: " + std::to_string(skipWidth) + "x" + std::to_string(skipHeight);
     std::istringstream found(
-        xdotool(display, {"search", "--onlyvisible", "--pid", std::to_string(pid), "--name", "^" + title + "$"}));
+        // --all: xdotool's default is --any, which would take every window
+        // of the process, whatever its title.
+        xdotool(display,
+                {"search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", "^" + title + "$"}));
     std::vector<std::string> windows;
     for (std::string line; std::getline(found, line);)
         if (!line.empty() && xdotool(display, {"getwindowgeometry", line}).find(skipped) == std::string::npos)
