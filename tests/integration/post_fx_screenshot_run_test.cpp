@@ -164,6 +164,31 @@ TEST_F(EffectAndScreenshotRun, BrokenEffectStageIsLoggedAloneAndThePassDropped)
     }
 }
 
+// Effect textures are the user's files too: one that is a fifo (no writer
+// ever comes) is skipped like a missing file, and the run draws its frames
+// through the effect all the same. A plain open would block the rendering
+// thread before the first frame; then no frame is grabbed, the Escape goes
+// out at its deadline and the run ends without one.
+TEST_F(EffectAndScreenshotRun, FifoEffectTextureIsSkippedAndTheRunDraws)
+{
+    REQUIRE_TEST_HOOKS();
+    ASSERT_EQ(mkfifo(path("noise.png").c_str(), 0600), 0);
+    writeFile(path("post-processing-fx.xml"),
+              effect("#version 110\nuniform sampler2D noiseMap;\nvoid main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0)"
+                     " + 0.0 * texture2D(noiseMap, gl_TexCoord[0].st); }\n",
+                     "torus", passThroughVertex, "<texture filename=\"noise.png\" uniform_sampler_name=\"noiseMap\"/>"));
+    const ChildResult run =
+        runProgram(xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/run_mode=2", "/add_post_processing"},
+                   dir, "3:" + path("fifo3.png"), escapeAfter(xvfb.display(), path("fifo3.png")));
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    const QImage frame = load("fifo3.png");
+    ASSERT_EQ(frame.width(), W) << "no frame was drawn";
+    EXPECT_EQ(countPixels(frame, 140, 122, 220, 200, isRed), 80 * 78); // the effect is on
+    const std::string trace = readFile(path("orvane_trace.log"));
+    EXPECT_NE(trace.find("\"noise.png\" was not read"), std::string::npos) << trace;
+}
+
 // Benchmarking never uses the pass: the effect file is not even opened (a
 // fifo there would block a plain read) and no target is made.
 TEST_F(EffectAndScreenshotRun, BenchmarkingWithTheSwitchOnReadsNoEffectFile)
