@@ -57,12 +57,13 @@ TEST(EngineTextureFile, OnlyRegularFilesUpToTheLimitAreReadAndNothingBlocks)
         auto loading = std::async(std::launch::async,
                                   [&] { return ovTextureMgr::getInstance()->createTexture2D(c.path.c_str()); });
         if (loading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-            // Stuck in open on the fifo: a writer lets it go, so the test
-            // fails instead of hanging.
+            // Stuck in open on the fifo: a writer that comes and goes lets
+            // the open return and the read end, so the test fails instead of
+            // hanging.
             const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-            loading.wait();
             if (writer >= 0)
                 close(writer);
+            loading.wait();
             ADD_FAILURE() << "the picture file held the caller up";
             continue;
         }
