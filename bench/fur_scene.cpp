@@ -5,7 +5,9 @@
 #include "bench/fur_geometry.h"
 #include "bench/fur_textures.h"
 #include "bench/post_processing_pass.h"
+#include "bench/vertical_sync_check.h"
 #include "engine/orvane.h"
+#include "engine/ov_swap_interval.h"
 #include "thermal/temperature_source.h"
 
 #include <cstdio>
@@ -65,6 +67,9 @@ int FurScene::build(void* window, int sceneWidth, int sceneHeight, FurSceneServi
         return 1;
     }
     engine->setCurrentRenderWindow(renderWindow_);
+    // Asked for, but a driver setting can override it: a score paced by the
+    // display must not pass unnoticed.
+    checkVerticalSyncOff(ovCurrentContextSwapInterval(), stderr);
     ovRenderer* renderer = ovRenderer::m_pInstance;
     if (renderer)
         renderer->initRenderer();

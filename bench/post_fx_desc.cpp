@@ -1,15 +1,14 @@
 #include "bench/post_fx_desc.h"
 
+#include "platform/regular_file.h"
+
 #include <irrlicht/irrXML.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 PostFxDesc::PostFxDesc()
@@ -19,35 +18,6 @@ PostFxDesc::PostFxDesc()
 }
 
 namespace {
-
-// The file's bytes, read here rather than by irrXML: opened without blocking
-// (a fifo or device never stalls the run) and only when it is a regular file
-// of bounded size.
-bool readEffectFile(const char* fileName, std::vector<char>& bytes)
-{
-    if (!fileName)
-        return false;
-    const int fd = open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return false;
-    struct stat info {};
-    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= postFxMaxFileBytes;
-    if (ok) {
-        bytes.resize(size_t(info.st_size));
-        size_t got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break; // shrunk while read: keep what is there
-            got += size_t(n);
-        }
-        bytes.resize(got);
-    }
-    close(fd);
-    return ok;
-}
 
 // Hands the bytes to irrXML as if they were the file.
 class MemoryFile final : public irr::io::IFileReadCallBack {
@@ -132,8 +102,11 @@ bool guardForReader(std::vector<char>& bytes)
 
 bool readPostFxDesc(const char* fileName, PostFxDesc& desc)
 {
+    // Read here rather than by irrXML, which would block on a fifo and take
+    // a file of any size.
     std::vector<char> bytes;
-    if (readEffectFile(fileName, bytes) && !bytes.empty() && guardForReader(bytes)) {
+    if (platform::readRegularFile(fileName, size_t(postFxMaxFileBytes), bytes) && !bytes.empty() &&
+        guardForReader(bytes)) {
         MemoryFile file(bytes);
         std::unique_ptr<irr::io::IrrXMLReader> xml(irr::io::createIrrXMLReader(&file, false));
         enum class Section { None, Vertex, Pixel } section = Section::None;

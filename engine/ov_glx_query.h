@@ -8,4 +8,10 @@ namespace Orvane_nsp {
 // rendering) answers -1 for both.
 bool ovQueryCurrentContextPciIds(int& vendorId, int& deviceId);
 
+// The swap interval the driver applies to the current GLX drawable: through
+// GLX_MESA_swap_control where the driver lists it, else GLX_EXT_swap_control's
+// GLX_SWAP_INTERVAL_EXT. False when the context is no GLX context or the
+// driver lists neither.
+bool ovQueryCurrentDrawableSwapInterval(int& interval);
+
 } // namespace Orvane_nsp

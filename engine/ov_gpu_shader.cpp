@@ -22,6 +22,16 @@ QOpenGLFunctions_2_0* currentGl()
 // A line no GLSL compiler accepts; the test hooks append it to a stage.
 constexpr const char* faultLine = "\n#error injected test fault\n";
 
+// Attaching a stage twice, or detaching one that is not attached, is an
+// OpenGL error; a program holds one stage of each kind at most.
+bool isAttached(QOpenGLFunctions_2_0* gl, unsigned program, unsigned shader)
+{
+    GLuint attached[2] = {0, 0};
+    GLsizei count = 0;
+    gl->glGetAttachedShaders(program, 2, &count, attached);
+    return std::find(attached, attached + count, shader) != attached + count;
+}
+
 } // namespace
 
 ovGpuShader::ovGpuShader(std::string name) : name_(std::move(name)) {}
@@ -46,8 +56,13 @@ bool ovGpuShader::compile(unsigned stage, const char* text, int length, const ch
     const GLint lengths[2] = {characters, GLint(std::strlen(faultLine))};
     const GLsizei count = ovTestHooks::fault(faultKind, name_.c_str()) ? 2 : 1;
 
-    if (shader)
+    if (shader) {
+        // Replaced: it must not stay in the program, which holds it otherwise.
+        if (program_ && isAttached(gl, program_, shader))
+            gl->glDetachShader(program_, shader);
         gl->glDeleteShader(shader);
+        shader = 0;
+    }
     owner_ = ovRenderer::m_pInstance->context();
     shader = gl->glCreateShader(stage);
     gl->glShaderSource(shader, count, sources, lengths);
@@ -61,21 +76,32 @@ bool ovGpuShader::compile(unsigned stage, const char* text, int length, const ch
         gl->glGetShaderInfoLog(shader, logLength, nullptr, log.data());
         log.resize(std::strlen(log.c_str()));
     }
-    if (status != GL_TRUE && log.empty())
+    if (status == GL_TRUE)
+        return true;
+    if (log.empty())
         log = "the shader did not compile (the driver gave no message)";
-    return status == GL_TRUE;
+    // A stage that did not compile is never linked: the link would only
+    // report it again, as the other stage's error.
+    gl->glDeleteShader(shader);
+    shader = 0;
+    return false;
 }
 
 OV_RETURN_CODE ovGpuShader::loadVertexShaderFromMemory(const char* text, int length)
 {
-    return compile(GL_VERTEX_SHADER, text, length, "vertex-shader", vertexLog_, vertexShader_) ? OV_SUCCESS
-                                                                                                : OV_FAILURE;
+    vertexFailed_ = !compile(GL_VERTEX_SHADER, text, length, "vertex-shader", vertexLog_, vertexShader_);
+    return vertexFailed_ ? OV_FAILURE : OV_SUCCESS;
 }
 
 OV_RETURN_CODE ovGpuShader::loadPixelShaderFromMemory(const char* text, int length)
 {
+    linked_ = false;
     if (!compile(GL_FRAGMENT_SHADER, text, length, "pixel-shader", pixelLog_, pixelShader_))
         return OV_FAILURE;
+    // Without the vertex stage it was given the program is not what was
+    // asked for; that failure is the vertex stage's, already reported there.
+    if (vertexFailed_)
+        return OV_SUCCESS;
     return link() ? OV_SUCCESS : OV_FAILURE;
 }
 
@@ -88,9 +114,10 @@ bool ovGpuShader::link()
     uniforms_.clear();
     if (!program_)
         program_ = gl->glCreateProgram();
-    if (vertexShader_)
-        gl->glAttachShader(program_, vertexShader_);
-    gl->glAttachShader(program_, pixelShader_);
+    // A stage kept from an earlier link is attached already.
+    for (const unsigned stage : {vertexShader_, pixelShader_})
+        if (stage && !isAttached(gl, program_, stage))
+            gl->glAttachShader(program_, stage);
     gl->glLinkProgram(program_);
     GLint status = GL_FALSE;
     gl->glGetProgramiv(program_, GL_LINK_STATUS, &status);

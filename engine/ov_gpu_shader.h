@@ -24,7 +24,11 @@ public:
     const std::string& getName() const { return name_; }
 
     // `length` counts the text's characters and may include a terminating zero.
+    // A stage that does not compile is dropped, so it never reaches a link.
     OV_RETURN_CODE loadVertexShaderFromMemory(const char* text, int length);
+    // Compiles the pixel stage and links the program. When the vertex stage
+    // given before did not compile, there is no link and the result is the
+    // pixel stage's own: each stage reports only its own failure.
     OV_RETURN_CODE loadPixelShaderFromMemory(const char* text, int length);
     // The compiler's messages for the vertex stage; for the pixel stage those of
     // its compilation and of the link. Empty when there were none.
@@ -59,6 +63,7 @@ private:
     unsigned pixelShader_ = 0;
     unsigned program_ = 0;
     bool linked_ = false;
+    bool vertexFailed_ = false; // the last vertex text given did not compile
     std::vector<Uniform> uniforms_;
     QOpenGLContext* owner_ = nullptr;
 };

@@ -16,7 +16,8 @@
 //       short, so it cannot be made. "present:stall" makes every frame from
 //       the second on wait 30 s before it is shown, as on a card far too slow
 //       for its window, so that the rendering thread outlives the program's
-//       stop wait.
+//       stop wait. "vsync:forced" reads back a swap interval of 1, as
+//       from a driver set to keep vertical sync on whatever is asked.
 //   OV_TEST_GRAB="3:/tmp/frame3.png,20:/tmp/frame20.png"
 //       the back buffer of presented frame N (counted from 1) is written as a
 //       PNG file just before it is shown.

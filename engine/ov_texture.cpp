@@ -4,8 +4,12 @@
 #include "engine/ov_renderer.h"
 #include "engine/ov_test_hooks.h"
 #include "engine/ov_trace_mgr.h"
+#include "platform/regular_file.h"
 
+#include <QBuffer>
+#include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions_2_0>
 
@@ -198,7 +202,22 @@ ovTexture* ovTextureMgr::createTexture2D(const char* fileName)
         return nullptr;
     if (ovTestHooks::fault("texture", fileName))
         return adoptPicture(fileName, QImage());
-    return adoptPicture(fileName, QImage(QString::fromLocal8Bit(fileName)));
+    // Read by us rather than by Qt, which would block in open on a fifo and
+    // read a file of any size before decoding.
+    std::vector<char> bytes;
+    if (!platform::readRegularFile(fileName, maxPictureFileBytes, bytes)) {
+        ovTraceMgr::getInstance()->logTrace(
+            OV_TRACE_LEVEL::Failure, "createTexture2D: \"%s\" was not read (missing, not a regular file, or over %zu MiB)",
+            fileName, maxPictureFileBytes >> 20);
+        return nullptr;
+    }
+    QByteArray data = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
+    QBuffer device(&data);
+    device.open(QIODevice::ReadOnly);
+    // The name's suffix is the first guess at the format, the content the next,
+    // as when Qt reads the file itself.
+    QImageReader reader(&device, QFileInfo(QString::fromLocal8Bit(fileName)).suffix().toLower().toLatin1());
+    return adoptPicture(fileName, reader.read());
 }
 
 ovTexture* ovTextureMgr::getTexture(const char* name) const

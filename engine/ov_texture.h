@@ -92,7 +92,13 @@ public:
     ovTexture* createTexture2D(int width, int height);
     // A picture (JPEG, PNG, ...) in memory, decoded now; none when it does not decode.
     ovTexture* createTexture2D(const char* name, const void* data, int size);
-    // A picture file; none when it cannot be read.
+    // Largest picture file read. Effect pictures are a few megabytes; a
+    // larger file is not taken into memory at all (Qt's decoders refuse
+    // pictures of more than 128 MiB of pixels anyway).
+    static constexpr size_t maxPictureFileBytes = size_t(64) << 20;
+
+    // A picture file; none when it cannot be read or decoded, or is not a
+    // regular file of at most maxPictureFileBytes (see platform::readRegularFile).
     ovTexture* createTexture2D(const char* fileName);
     ovTexture* getTexture(const char* name) const;
     int getTextureCount() const { return int(textures_.size()); }

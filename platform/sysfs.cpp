@@ -1,5 +1,7 @@
 #include "platform/sysfs.h"
 
+#include "platform/file_descriptor.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,23 +16,6 @@ namespace {
 
 struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
-};
-
-// A descriptor closed on every way out.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
 };
 
 } // namespace

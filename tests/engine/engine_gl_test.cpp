@@ -37,6 +37,56 @@ TEST(EngineShader, CompileErrorsComeBackReadable)
     ovTestHooks::setFaults("");
 }
 
+// Each stage reports only its own failure: a stage that did not compile is
+// not linked, so the other stage's log never carries a link error about it.
+// A program whose stage failed links once that stage is loaded again and
+// compiles (the failed one is gone, the kept one is not attached twice).
+TEST(EngineShader, OnlyTheStageThatFailedReportsAndAFixedStageLinks)
+{
+    GlTestContext gl;
+    REQUIRE_GL(gl);
+    const std::string vertex = "#version 110\nvoid main() { gl_Position = ftransform(); }\n";
+    const std::string pixel = "#version 110\nvoid main() { gl_FragColor = vec4(1.0); }\n";
+    const std::string brokenVertex = "#version 110\nvoid main() { gl_Position = ftransform() }\n";
+    const std::string brokenPixel = "#version 110\nvoid main() { gl_FragColor = vec4(1.0) }\n";
+    const auto load = [](ovGpuShader* shader, const std::string& text, bool vertexStage) {
+        const int length = int(text.size()) + 1;
+        return vertexStage ? shader->loadVertexShaderFromMemory(text.c_str(), length)
+                           : shader->loadPixelShaderFromMemory(text.c_str(), length);
+    };
+    const struct {
+        const char* name;
+        const std::string &vertexText, &pixelText;
+        bool vertexFails, pixelFails;
+    } cases[] = {
+        {"broken vertex", brokenVertex, pixel, true, false},
+        {"broken pixel", vertex, brokenPixel, false, true},
+        {"both broken", brokenVertex, brokenPixel, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ovGpuShader* shader = ovGPUShaderMgr::getInstance()->createGPUShader(c.name);
+        EXPECT_EQ(load(shader, c.vertexText, true) != OV_SUCCESS, c.vertexFails);
+        EXPECT_EQ(load(shader, c.pixelText, false) != OV_SUCCESS, c.pixelFails);
+        EXPECT_EQ(std::string(shader->getVertexShaderLog()).empty(), !c.vertexFails) << shader->getVertexShaderLog();
+        EXPECT_EQ(std::string(shader->getPixelShaderLog()).empty(), !c.pixelFails) << shader->getPixelShaderLog();
+        EXPECT_FALSE(shader->isLinked());
+
+        // Mended, stage by stage in the usual order.
+        EXPECT_EQ(load(shader, vertex, true), OV_SUCCESS);
+        EXPECT_EQ(load(shader, pixel, false), OV_SUCCESS) << shader->getPixelShaderLog();
+        EXPECT_TRUE(shader->isLinked());
+        GLint attached = 0;
+        shader->bind();
+        GLint program = 0;
+        gl.gl()->glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        gl.gl()->glGetProgramiv(GLuint(program), GL_ATTACHED_SHADERS, &attached);
+        EXPECT_EQ(attached, 2);
+        shader->unbind();
+        EXPECT_EQ(gl.gl()->glGetError(), GLenum(GL_NO_ERROR));
+    }
+}
+
 TEST(EngineShader, FurShadersLinkAndTheirUniformsAreKnownByName)
 {
     GlTestContext gl;

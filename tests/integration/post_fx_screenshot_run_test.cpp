@@ -56,12 +56,14 @@ std::set<std::string> filesIn(const std::string& dir)
     return names;
 }
 
-std::string effect(const std::string& pixelShader, const std::string& shape = "torus")
+constexpr char passThroughVertex[] = "#version 110\n"
+                                    "void main() { gl_TexCoord[0] = gl_MultiTexCoord0; gl_Position = ftransform(); }\n";
+
+std::string effect(const std::string& pixelShader, const std::string& shape = "torus",
+                   const std::string& vertexShader = passThroughVertex, const std::string& textures = "")
 {
-    return "<post_processing shape=\"" + shape + "\"><vertex_shader><![CDATA[#version 110\n"
-           "void main() { gl_TexCoord[0] = gl_MultiTexCoord0; gl_Position = ftransform(); }\n"
-           "]]></vertex_shader><pixel_shader><![CDATA[" +
-           pixelShader + "]]></pixel_shader></post_processing>";
+    return "<post_processing shape=\"" + shape + "\">" + textures + "<vertex_shader><![CDATA[" + vertexShader +
+           "]]></vertex_shader><pixel_shader><![CDATA[" + pixelShader + "]]></pixel_shader></post_processing>";
 }
 
 int countPixels(const QImage& frame, int x0, int y0, int x1, int y1, const std::function<bool(QRgb)>& test)
@@ -123,26 +125,68 @@ TEST_F(EffectAndScreenshotRun, RedEffectCoversTheSceneAndLeavesTheOverlay)
     EXPECT_EQ(readFile(path("orvane_trace.log")).find("Shader Error"), std::string::npos);
 }
 
-// A shader that does not compile: the trace log says why, no message box,
+// A stage that does not compile: the trace log names that stage alone (the
+// other one compiled, and is not blamed for the failed link), no message box,
 // and the run goes on without the pass (the scene as usual, not red).
-TEST_F(EffectAndScreenshotRun, BrokenEffectShaderIsLoggedAndThePassDropped)
+TEST_F(EffectAndScreenshotRun, BrokenEffectStageIsLoggedAloneAndThePassDropped)
 {
     REQUIRE_TEST_HOOKS();
+    const std::string vertex = passThroughVertex;
+    const std::string pixel = "#version 110\nvoid main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n";
+    const std::string brokenVertex = "#version 110\nvoid main() { gl_Position = ftransform() }\n"; // no ';'
+    const std::string brokenPixel = "#version 110\nvoid main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0) }\n";
+    const struct {
+        const char* name;
+        std::string vertexShader, pixelShader;
+        const char* reported;
+        const char* notReported;
+    } cases[] = {
+        {"vertex", brokenVertex, pixel, "Vertex Shader Error: ", "Pixel Shader Error"},
+        {"pixel", vertex, brokenPixel, "Pixel Shader Error: ", "Vertex Shader Error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path("post-processing-fx.xml"), effect(c.pixelShader, "torus", c.vertexShader));
+        const std::string grab = path(std::string(c.name) + "2.png");
+        const ChildResult run = runProgram(
+            xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/run_mode=2", "/add_post_processing"}, dir,
+            "2:" + grab, escapeAfter(xvfb.display(), grab));
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        EXPECT_EQ(run.err.find("Shader Error"), std::string::npos) << run.err;
+        const std::string trace = readFile(path("orvane_trace.log"));
+        EXPECT_NE(trace.find(c.reported), std::string::npos) << trace;
+        EXPECT_EQ(trace.find(c.notReported), std::string::npos) << trace;
+        const QImage frame = load(std::string(c.name) + "2.png");
+        ASSERT_EQ(frame.width(), W);
+        EXPECT_LT(countPixels(frame, 0, 110, W, H, isRed), 100);
+        EXPECT_GT(countPixels(frame, 10, 10, 200, 24, isYellow), 40);
+    }
+}
+
+// Effect textures are the user's files too: one that is a fifo (no writer
+// ever comes) is skipped like a missing file, and the run draws its frames
+// through the effect all the same. A plain open would block the rendering
+// thread before the first frame; then no frame is grabbed, the Escape goes
+// out at its deadline and the run ends without one.
+TEST_F(EffectAndScreenshotRun, FifoEffectTextureIsSkippedAndTheRunDraws)
+{
+    REQUIRE_TEST_HOOKS();
+    ASSERT_EQ(mkfifo(path("noise.png").c_str(), 0600), 0);
     writeFile(path("post-processing-fx.xml"),
-              effect("#version 110\nvoid main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0) }\n")); // no ';'
+              effect("#version 110\nuniform sampler2D noiseMap;\nvoid main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0)"
+                     " + 0.0 * texture2D(noiseMap, gl_TexCoord[0].st); }\n",
+                     "torus", passThroughVertex, "<texture filename=\"noise.png\" uniform_sampler_name=\"noiseMap\"/>"));
     const ChildResult run =
         runProgram(xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/run_mode=2", "/add_post_processing"},
-                   dir, "2:" + path("broken2.png"), escapeAfter(xvfb.display(), path("broken2.png")));
+                   dir, "3:" + path("fifo3.png"), escapeAfter(xvfb.display(), path("fifo3.png")));
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_EQ(run.err.find("Shader Error"), std::string::npos) << run.err;
+    const QImage frame = load("fifo3.png");
+    ASSERT_EQ(frame.width(), W) << "no frame was drawn";
+    EXPECT_EQ(countPixels(frame, 140, 122, 220, 200, isRed), 80 * 78); // the effect is on
     const std::string trace = readFile(path("orvane_trace.log"));
-    EXPECT_NE(trace.find("Pixel Shader Error: "), std::string::npos) << trace;
-    EXPECT_EQ(trace.find("Vertex Shader Error: "), std::string::npos) << trace;
-    const QImage frame = load("broken2.png");
-    ASSERT_EQ(frame.width(), W);
-    EXPECT_LT(countPixels(frame, 0, 110, W, H, isRed), 100);
-    EXPECT_GT(countPixels(frame, 10, 10, 200, 24, isYellow), 40);
+    EXPECT_NE(trace.find("\"noise.png\" was not read"), std::string::npos) << trace;
 }
 
 // Benchmarking never uses the pass: the effect file is not even opened (a

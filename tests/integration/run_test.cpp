@@ -1,5 +1,6 @@
 // The real binary under a private Xvfb: a run that starts, renders, ends and
 // reports; the refusals; the keyboard.
+#include "engine/ov_test_hooks.h"
 #include "tests/support/child_process.h"
 #include "tests/support/xvfb_server.h"
 
@@ -7,6 +8,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <regex>
 
 namespace {
@@ -59,6 +61,44 @@ TEST_F(BinaryRun, ShortWindowedRunEndsByItselfWithAScore)
               std::string::npos)
         << log;
     EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+}
+
+// The swap interval the driver applied is read back once the render window
+// is current and written to the trace log. Under Xvfb it is 0, on GLX and on
+// EGL (where the context's own format tells), and nothing is said; a driver
+// that keeps vertical sync on (forced here through the engine's test hook)
+// gets the warning on stderr and in the trace log, and the run goes on.
+TEST_F(BinaryRun, VerticalSyncLeftOnIsSaidAndOffIsOnlyTraced)
+{
+    testsupport::XvfbServer x(640, 480);
+    ASSERT_TRUE(x.running());
+    const std::string warning =
+        "Vertical sync could not be turned off: results may be capped by the display's refresh rate";
+    const struct {
+        const char* name;
+        std::map<std::string, std::string> environment;
+        const char* traced;
+        bool warns;
+    } cases[] = {
+        {"glx", {}, "swap interval 0 applied", false},
+        {"egl", {{"QT_XCB_GL_INTEGRATION", "xcb_egl"}}, "swap interval 0 applied", false},
+        {"forced", {{"OV_TEST_FAULTS", "vsync:forced"}}, "swap interval 1 applied", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.warns && !Orvane_nsp::ovTestHooks::available)
+            continue; // built without the engine's test hooks
+        ChildResult run = testsupport::runTuftrun(
+            x.display(), {"/nogui", "/unattended", "/width=160", "/height=120", "/max_time=1000"}, dir, c.environment,
+            60s);
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_GE(run.exitStatus, 0) << run.err; // the score, modulo 256
+        EXPECT_NE(run.out.find("SCORE"), std::string::npos) << run.out;
+        const std::string trace = testsupport::readFile(dir + "/orvane_trace.log");
+        EXPECT_NE(trace.find(c.traced), std::string::npos) << trace;
+        EXPECT_EQ(run.err.find(warning) != std::string::npos, c.warns) << run.err;
+        EXPECT_EQ(trace.find(warning) != std::string::npos, c.warns) << trace;
+    }
 }
 
 TEST_F(BinaryRun, WindowLargerThanTheDesktopIsRefused)
