@@ -66,7 +66,7 @@ int runStartupDialog()
         checkScoreServerClock, runStats);
     services.restartTimer = [] { precisionTimer.start(); };
     services.openAddress = openInShell;
-    services.addresses = {web::homePage, web::scoreList, web::secondSitePage};
+    services.addresses = {web::homePage, web::secondSitePage};
     StartupDialog dialog(std::move(services));
     return dialog.exec();
 }
