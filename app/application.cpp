@@ -13,6 +13,7 @@
 #include "platform/display_modes.h"
 #include "platform/scheduler.h"
 #include "platform/termination_signals.h"
+#include "records/command_line_warnings.h"
 #include "records/messages.h"
 #include "records/web_addresses.h"
 #include "scores/score_report.h"
@@ -26,6 +27,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -38,6 +41,30 @@ bool helpRequested(int argc, char** argv)
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
             return true;
     return false;
+}
+
+// The arguments the toolkit took for itself ("-platform NAME", "-display
+// NAME", ...): `before` less what it left in `after`, in order.
+std::vector<std::string> withoutToolkitArguments(const std::vector<std::string>& before, int argc, char** argv)
+{
+    std::vector<std::string> kept;
+    int next = 1;
+    for (const std::string& argument : before)
+        if (next < argc && argument == argv[next]) {
+            kept.push_back(argument);
+            ++next;
+        }
+    return kept;
+}
+
+// Mistyped options would otherwise change nothing without a word; the run
+// still starts from what the substring search found.
+void warnAboutCommandLine(const std::vector<std::string>& arguments)
+{
+    for (const std::string& warning :
+         commandLineWarnings(arguments, runSettings, platform::systemScheduler().processorCount()))
+        std::fprintf(stderr, "tuftrun: warning: %s\n", warning.c_str());
+    std::fflush(stderr);
 }
 
 void placeProcess()
@@ -189,17 +216,21 @@ int runApplication(int argc, char** argv)
     }
     const std::string commandLine = commandLineText(argc, argv);
     setMessagesUnattended(commandLineHas(commandLine.c_str(), "/unattended"));
+    std::vector<std::string> arguments(argv + 1, argv + argc);
 
     // Without a display the toolkit would abort; "/version" and the messages
     // still work on the terminal.
     std::unique_ptr<QApplication> app;
-    if (platform::displayAvailable())
+    if (platform::displayAvailable()) {
         app = std::make_unique<QApplication>(argc, argv);
+        arguments = withoutToolkitArguments(arguments, argc, argv);
+    }
 
     runSettings.setDefaults(platform::systemScheduler().processorCount());
     runSettings.parseCommandLine(commandLine.c_str());
     if (runSettings.version_only)
         return 0;
+    warnAboutCommandLine(arguments);
     if (runSettings.malformed_score_server) {
         showError("Could not start the benchmark:\n\r\"%s\" is not a valid score server address.\n\r"
                   "Give it as /score_server=HOST or /score_server=HOST:PORT (a host name or IPv4 address, "
