@@ -16,6 +16,7 @@
 #include "platform/message_box.h"
 #include "platform/scheduler.h"
 #include "platform/termination_signals.h"
+#include "records/command_line_warnings.h"
 #include "records/messages.h"
 #include "records/version.h"
 #include "records/web_addresses.h"
@@ -33,6 +34,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -94,6 +96,30 @@ std::unique_ptr<QApplication> openToolkit(int& argc, char** argv)
 // nothing until the run's window exists.
 std::function<void(int signal)> signalReaction;
 
+// The arguments the toolkit took for itself ("-platform NAME", "-display
+// NAME", ...): `before` less what it left in `after`, in order.
+std::vector<std::string> withoutToolkitArguments(const std::vector<std::string>& before, int argc, char** argv)
+{
+    std::vector<std::string> kept;
+    int next = 1;
+    for (const std::string& argument : before)
+        if (next < argc && argument == argv[next]) {
+            kept.push_back(argument);
+            ++next;
+        }
+    return kept;
+}
+
+// Mistyped options would otherwise change nothing without a word; the run
+// still starts from what the substring search found.
+void warnAboutCommandLine(const std::vector<std::string>& arguments)
+{
+    for (const std::string& warning :
+         commandLineWarnings(arguments, runSettings, platform::systemScheduler().processorCount()))
+        std::fprintf(stderr, "tuftrun: warning: %s\n", warning.c_str());
+    std::fflush(stderr);
+}
+
 void placeProcess()
 {
     platform::Scheduler& scheduler = platform::systemScheduler();
@@ -119,7 +145,7 @@ std::unique_ptr<StartupChoice> makeStartupChoice(const MsaaCapabilities* msaaCap
         checkScoreServerClock, runStats);
     services.restartTimer = [] { precisionTimer.start(); };
     services.openAddress = openInShell;
-    services.addresses = {web::homePage, web::scoreList, web::secondSitePage};
+    services.addresses = {web::homePage, web::secondSitePage};
     return std::make_unique<StartupChoice>(std::move(services));
 }
 
@@ -286,15 +312,19 @@ int runApplication(int argc, char** argv)
     }
     const std::string commandLine = commandLineText(argc, argv);
     setMessagesUnattended(commandLineHas(commandLine.c_str(), "/unattended"));
+    std::vector<std::string> arguments(argv + 1, argv + argc);
 
     // Without a display the toolkit would abort; "/version" and the messages
     // still work on the terminal.
     std::unique_ptr<QApplication> app = openToolkit(argc, argv);
+    if (app)
+        arguments = withoutToolkitArguments(arguments, argc, argv);
 
     runSettings.setDefaults(platform::systemScheduler().processorCount());
     runSettings.parseCommandLine(commandLine.c_str());
     if (runSettings.version_only)
         return 0;
+    warnAboutCommandLine(arguments);
     if (runSettings.malformed_score_server) {
         showError("Could not start the benchmark:\n\r\"%s\" is not a valid score server address.\n\r"
                   "Give it as /score_server=HOST or /score_server=HOST:PORT (a host name or IPv4 address, "

@@ -78,3 +78,8 @@ std::string hostHeaderValue(const ScoreServer& server)
 {
     return server.port == 80 ? server.host : server.host + ":" + std::to_string(server.port);
 }
+
+std::string scoresPageAddress(const ScoreServer& server)
+{
+    return "http://" + hostHeaderValue(server) + "/benchmarks/tuftrun_scores.php";
+}

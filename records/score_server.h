@@ -21,3 +21,7 @@ std::optional<ScoreServer> parseScoreServer(std::string_view text);
 
 // The Host header's value: the host, with ":PORT" unless the port is 80.
 std::string hostHeaderValue(const ScoreServer& server);
+
+// "http://HOST[:PORT]/benchmarks/tuftrun_scores.php": the score list on the
+// score server, which every "Scores" button opens.
+std::string scoresPageAddress(const ScoreServer& server);

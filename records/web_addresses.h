@@ -9,8 +9,6 @@ namespace web {
 inline constexpr const char* homePage = "https://tuftrun.example/";
 // The second site's page about the product (About: "Visit Tuftrun @ Brixel").
 inline constexpr const char* secondSitePage = "https://brixel.tuftrun.example/tuftrun/";
-// The public score list.
-inline constexpr const char* scoreList = "https://tuftrun.example/scores/";
 // The two articles the driver-slowdown warning points to.
 inline constexpr const char* driverSlowdownArticle = "https://tuftrun.example/articles/driver-slowdown";
 inline constexpr const char* driverSlowdownFollowUp = "https://tuftrun.example/articles/driver-slowdown-rename";

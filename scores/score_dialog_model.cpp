@@ -111,8 +111,3 @@ ValidationData validationDataFor(const RunSettings& settings, const RunStats& st
     data.cpuz_id = entries.cpuz_id.substr(0, ValidationData::textLimit);
     return data;
 }
-
-std::string scoresPageAddress(const ScoreServer& server)
-{
-    return "http://" + hostHeaderValue(server) + "/benchmarks/tuftrun_scores.php";
-}

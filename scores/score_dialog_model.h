@@ -47,7 +47,3 @@ struct ValidationEntries {
 // cut to 63 characters, the machine texts to 127).
 ValidationData validationDataFor(const RunSettings& settings, const RunStats& stats, const SystemSummary& summary,
                                  const ValidationEntries& entries);
-
-// "http://HOST[:PORT]/benchmarks/tuftrun_scores.php": the score list on the
-// score server.
-std::string scoresPageAddress(const ScoreServer& server);

@@ -1,11 +1,10 @@
 #include "thermal/drm_cards.h"
 
 #include "platform/sysfs.h"
+#include "thermal/hwmon_sensor.h"
 
 #include <algorithm>
 #include <charconv>
-
-#include <unistd.h>
 
 namespace thermal {
 
@@ -46,12 +45,10 @@ std::string findTemperatureFile(const std::string& device)
         if (int number = numberAfter(name, "hwmon"); number >= 0)
             monitors.emplace_back(number, name);
     std::sort(monitors.begin(), monitors.end());
-    for (const auto& [number, name] : monitors) {
-        std::string file = device + "hwmon/" + name + "/temp1_input";
-        if (::access(file.c_str(), F_OK) == 0)
-            return file;
-    }
-    return {};
+    std::vector<std::string> directories;
+    for (const auto& [number, name] : monitors)
+        directories.push_back(device + "hwmon/" + name);
+    return chooseCardTemperatureFile(directories);
 }
 
 } // namespace

@@ -11,7 +11,7 @@ struct DrmCard {
     int pciVendorId = -1;          // device/vendor ("0x1002")
     int pciDeviceId = -1;          // device/device
     bool bootDisplay = false;      // device/boot_vga is "1": the firmware's display
-    std::string temperatureFile;   // device/hwmon/hwmonM/temp1_input, the lowest M that has one; "" when none
+    std::string temperatureFile;   // device/hwmon/hwmonM/tempN_input (chooseCardTemperatureFile); "" when none
 };
 
 // The cards with readable PCI ids, in number order (connectors such as

@@ -91,7 +91,7 @@ const LanguageTexts languages[7] = {
             wide(u"测试模式设置"), // 1033
             wide(u"基于时间"), // 1018
             wide(u"基于帧"), // 1023
-            wide(u"时间总长度(微秒)"), // 1020
+            wide(u"时间总长度(毫秒)"), // 1020
             wide(u"测试总帧数"), // 1022
             wide(u"主页"), // 1044
             wide(u"分数页面"), // 1045
@@ -121,7 +121,7 @@ const LanguageTexts languages[7] = {
             wide(u"測試模式設置"), // 1033
             wide(u"基於時間"), // 1018
             wide(u"基於幀"), // 1023
-            wide(u"時間總長度(微秒)"), // 1020
+            wide(u"時間總長度(毫秒)"), // 1020
             wide(u"測試總幀數"), // 1022
             wide(u"主頁"), // 1044
             wide(u"分數頁面"), // 1045

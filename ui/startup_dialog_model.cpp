@@ -235,7 +235,7 @@ StartupAction StartupDialogModel::click(int id, const std::function<void()>& abo
         openAddress(services_.addresses.homePage);
         break;
     case IdVisitScores:
-        openAddress(services_.addresses.scoresPage);
+        openAddress(scoresPageAddress(services_.settings.score_server));
         break;
     case IdVisitSecondSite:
         openAddress(services_.addresses.secondSitePage);

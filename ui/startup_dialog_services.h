@@ -19,11 +19,11 @@ public:
 // none when the engine has no renderer or the renderer no such object.
 std::unique_ptr<MsaaCapabilities> engineMsaaCapabilities();
 
-// The web pages behind the dialog's three buttons; an empty address opens
-// nothing.
+// The web pages behind two of the dialog's web buttons; an empty address opens
+// nothing. The third, the score list, is on the score server the settings
+// name, like the score dialog's.
 struct StartupWebAddresses {
     std::string homePage;
-    std::string scoresPage;
     std::string secondSitePage;
 };
 

@@ -1,5 +1,6 @@
 // The program's command line: the arguments joined into one text, then read
 // option by option into the run's settings.
+#include "records/command_line_warnings.h"
 #include "records/messages.h"
 #include "records/run_settings.h"
 #include "tests/fuzz/fuzz_check.h"
@@ -146,6 +147,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     RunSettings settings;
     settings.setDefaults(2);
     settings.parseCommandLine(text.c_str());
+    const std::vector<std::string> givenArguments(arguments.begin() + 1, arguments.end());
+    for (const std::string& warning : commandLineWarnings(givenArguments, settings, 2))
+        fuzzRequire(!warning.empty() && warning.find_first_of("\r\n") == std::string::npos,
+                    "every warning is one line of its own");
     settings.applyCommandLine();
     settings.clampWindowSize();
     checkSettings(text, settings, *boxes);

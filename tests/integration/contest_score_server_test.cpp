@@ -1,6 +1,7 @@
 #include "tests/integration/x11_selection.h"
 #include "tests/server/raw_http.h"
 #include "tests/server/server_process.h"
+#include "tests/support/browser_stand_in.h"
 #include "tests/support/child_process.h"
 #include "tests/support/x11_windows.h"
 #include "tests/support/xvfb_server.h"
@@ -9,12 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <regex>
@@ -47,18 +45,6 @@ std::string asTheDataLineCarriesIt(const std::string& text)
     return kept;
 }
 
-// A browser stand-in first on the PATH: the desktop's opener writes the
-// address it was given into `record` instead of starting a browser.
-std::string makeBrowserStandIn(const std::string& directory, const std::string& record)
-{
-    const std::string bin = directory + "/bin";
-    mkdir(bin.c_str(), 0755);
-    const std::string opener = bin + "/xdg-open";
-    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << record << "'\n";
-    chmod(opener.c_str(), 0755);
-    return bin;
-}
-
 } // namespace
 
 // The whole contest against the real score server: the timer checks before and
@@ -76,7 +62,7 @@ TEST(ContestAgainstTheScoreServer, TheIdShownInTheDialogIsTheRunOnTheServersPage
     ASSERT_TRUE(xvfb.running());
     const std::string display = xvfb.display();
     const std::string opened = dir + "/opened-addresses.txt";
-    const std::string browserDir = makeBrowserStandIn(dir, opened);
+    const std::string browserDir = testsupport::makeBrowserStandIn(dir, opened);
 
     std::atomic<bool> dialogSeen{false};
     std::atomic<int> windowsAfterFetch{-1};

@@ -272,3 +272,29 @@ TEST_F(BinaryRun, TerminationSignalsEndTheRunInOrder)
 }
 
 } // namespace
+
+namespace {
+
+// A mistyped option is named on stderr, and the run still starts from what the
+// substring search found: "--width 200" is no "/width=", so the default
+// 1280x1024 window. The toolkit's own options are not taken for mistakes.
+TEST_F(BinaryRun, MistypedOptionsAreWarnedAboutAndTheRunStillStarts)
+{
+    testsupport::XvfbServer x(1280, 1024);
+    ASSERT_TRUE(x.running());
+    ChildResult run = testsupport::runTuftrun(
+        x.display(), {"/nogui", "/unattended", "--width", "200", "/max_time=1000", "-platform", "xcb"}, dir, 120s);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_NE(run.err.find("tuftrun: warning: \"--width\" needs its value right after \"=\" (--width=VALUE); it is "
+                           "ignored\n"
+                           "tuftrun: warning: \"200\" is no option; it is ignored (see --help)\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("platform"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("xcb"), std::string::npos) << run.err;
+    EXPECT_NE(testsupport::readFile(logPath()).find("[DurationInMs=1000] - [Resolution=1280x1024]"),
+              std::string::npos);
+}
+
+} // namespace

@@ -1,3 +1,4 @@
+#include "tests/support/browser_stand_in.h"
 #include "tests/support/child_process.h"
 #include "tests/support/x11_windows.h"
 #include "tests/support/xvfb_server.h"
@@ -8,7 +9,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -137,6 +140,45 @@ TEST(StartupDialogIntegration, WindowedRunLargerThanTheDesktopIsRefusedAndTheDia
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitStatus, 0) << "closed without a run";
     EXPECT_FALSE(std::filesystem::exists(dir + "/Tuftrun-Scores.txt")) << "no run may start";
+}
+
+// "Scores" in the real program opens the score list on the score server the
+// command line names, through the desktop's opener.
+TEST(StartupDialogIntegration, ScoresOpensTheListOnTheConfiguredScoreServer)
+{
+    testsupport::XvfbServer xvfb(1024, 768);
+    ASSERT_TRUE(xvfb.running());
+    const std::string dir = testsupport::makeTempDir("tuftrun-dialog-scores");
+    const std::string opened = dir + "/opened-addresses.txt";
+    const char* path = std::getenv("PATH");
+    const std::map<std::string, std::string> environment{
+        {"PATH", testsupport::makeBrowserStandIn(dir, opened) + ":" + (path ? path : "/usr/bin:/bin")}};
+    std::string dialog;
+    auto result = testsupport::runTuftrun(
+        xvfb.display(), {"/unattended", "/score_server=127.0.0.1:8123"}, dir, environment, 60s, [&](int) {
+            dialog = waitForWindow(xvfb.display(), dialogTitle, 30s);
+            if (dialog.empty())
+                return;
+            // "Visit Scores Page" is at 204,304, 70x12, in the 281x359 unit template.
+            const std::string geometry = xdotool(xvfb.display(), {"getwindowgeometry", dialog});
+            int width = 0, height = 0;
+            const size_t at = geometry.find("Geometry: ");
+            if (at != std::string::npos &&
+                std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &width, &height) == 2) {
+                // A dialog that has just been mapped may not take the first click.
+                for (int attempt = 0; attempt < 5 && !std::filesystem::exists(opened); ++attempt) {
+                    xdotool(xvfb.display(), {"mousemove", "--window", dialog, std::to_string(239 * width / 281),
+                                             std::to_string(310 * height / 359), "click", "1"});
+                    for (int wait = 0; wait < 20 && !std::filesystem::exists(opened); ++wait)
+                        std::this_thread::sleep_for(100ms);
+                }
+            }
+            testsupport::pressCloseBox(xvfb.display(), dialog);
+        });
+    ASSERT_FALSE(dialog.empty()) << result.err;
+    EXPECT_EQ(testsupport::readFile(opened), "http://127.0.0.1:8123/benchmarks/tuftrun_scores.php\n");
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
 }
 
 } // namespace

@@ -62,3 +62,9 @@ TEST(ScoreServer, TheCommandLineOverridesTheBuildDefault)
     ASSERT_TRUE(settings.malformed_score_server);
     EXPECT_EQ(*settings.malformed_score_server, "");
 }
+
+TEST(ScoreServer, TheScoresPageIsOnTheScoreServer)
+{
+    EXPECT_EQ(scoresPageAddress({"scores.example", 80}), "http://scores.example/benchmarks/tuftrun_scores.php");
+    EXPECT_EQ(scoresPageAddress({"127.0.0.1", 8080}), "http://127.0.0.1:8080/benchmarks/tuftrun_scores.php");
+}

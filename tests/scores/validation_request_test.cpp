@@ -267,9 +267,3 @@ TEST(ScoreDialogRules, TheEmailIsEmptyOrAnAddressOfTheAllowedCharacters)
     for (const auto& c : cases)
         EXPECT_EQ(emailAcceptable(c.email), c.accepted) << c.email;
 }
-
-TEST(ScoreDialogRules, TheScoresPageIsOnTheScoreServer)
-{
-    EXPECT_EQ(scoresPageAddress({"scores.example", 80}), "http://scores.example/benchmarks/tuftrun_scores.php");
-    EXPECT_EQ(scoresPageAddress({"127.0.0.1", 8080}), "http://127.0.0.1:8080/benchmarks/tuftrun_scores.php");
-}

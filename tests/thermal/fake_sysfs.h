@@ -41,16 +41,20 @@ public:
         write(card + "-DP-1/status", "connected\n");
     }
 
-    std::string temperatureFile(int card, int hwmon) const
+    std::string temperatureFile(int card, int hwmon, int input = 1) const
     {
         return root_ + "/class/drm/card" + std::to_string(card) + "/device/hwmon/hwmon" + std::to_string(hwmon) +
-               "/temp1_input";
+               "/temp" + std::to_string(input) + "_input";
     }
 
-    // The card's hwmon directory hwmonM with a temperature file.
-    void temperature(int card, int hwmon, const std::string& text)
+    // The card's hwmon directory hwmonM with a temperature file tempN_input
+    // (temp1 unless told), and its label file when a label is given.
+    void temperature(int card, int hwmon, const std::string& text, int input = 1, const char* label = nullptr)
     {
-        write(temperatureFile(card, hwmon).substr(root_.size() + 1), text);
+        const std::string file = temperatureFile(card, hwmon, input).substr(root_.size() + 1);
+        write(file, text);
+        if (label)
+            write(file.substr(0, file.size() - std::string("input").size()) + "label", std::string(label) + "\n");
     }
 
 private:

@@ -81,7 +81,7 @@ TEST_F(GpuSensorTest, NvidiaReadsTheDriverLibraryFirstThenTheControlPanel)
         const char* driverTemperature;  // what it reads; null: the reading fails
         bool driverStarts;
         std::optional<float> controlPanel; // none: no NV-CONTROL
-        const char* hwmon;              // the card's hwmon temp1_input; null: none
+        const char* hwmon;              // the card's hwmon temperature; null: none
         float expected;
     };
     const Case cases[] = {
@@ -213,6 +213,48 @@ TEST_F(GpuSensorTest, HwmonTemperaturesOfAmdAndOtherMakers)
     }
 }
 
+// Drivers number their hwmon temperatures differently; the card's own
+// temperature is chosen by label, whatever its number.
+TEST_F(GpuSensorTest, HwmonTemperatureChosenByLabel)
+{
+    struct Input {
+        int number;
+        const char* label; // null: no label file
+        const char* millidegrees;
+    };
+    struct Case {
+        const char* name;
+        const char* vendor;
+        std::vector<Input> inputs;
+        float expected;
+    };
+    const Case cases[] = {
+        {"amdgpu: edge, not junction or mem", "0x1002",
+         {{3, "mem", "70000\n"}, {2, "junction", "60000\n"}, {1, "edge", "45000\n"}}, 45.0f},
+        {"amdgpu without edge: junction", "0x1002", {{1, "mem", "70000\n"}, {2, "junction", "60000\n"}}, 60.0f},
+        {"Intel xe: pkg, no temp1", "0x8086", {{3, "vram", "50000\n"}, {2, "pkg", "38000\n"}}, 38.0f},
+        {"labels in capitals with blanks", "0x8086", {{3, "VRAM", "50000\n"}, {2, " Pkg ", "39000\n"}}, 39.0f},
+        {"unlabeled: the lowest number, counted not spelled", "0x1002",
+         {{10, nullptr, "30000\n"}, {5, nullptr, "55000\n"}, {2, nullptr, "41000\n"}}, 41.0f},
+        {"no wanted label: the lowest number", "0x8086", {{4, "vram", "52000\n"}, {7, nullptr, "33000\n"}}, 52.0f},
+        {"no temperature at all", "0x1002", {}, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSysfs tree;
+        tree.card(0, c.vendor, "0x1234", true);
+        tree.write("class/drm/card0/device/hwmon/hwmon0/name", "gpu\n");
+        tree.write("class/drm/card0/device/hwmon/hwmon0/in0_input", "900\n");
+        tree.write("class/drm/card0/device/hwmon/hwmon0/temp1_crit", "100000\n");
+        for (const Input& input : c.inputs)
+            tree.temperature(0, 0, input.millidegrees, input.number, input.label);
+        TestNvidiaSources noNvidia(false, std::nullopt);
+        auto sensor = openGpuSensor(GpuIdentity{}, noNvidia);
+        ASSERT_NE(sensor, nullptr);
+        EXPECT_EQ(sensor->readCelsius(), c.expected);
+    }
+}
+
 TEST_F(GpuSensorTest, NoDeviceReadsZero)
 {
     TestNvidiaSources noNvidia(false, std::nullopt);
@@ -291,7 +333,7 @@ TEST_F(GpuSensorTest, ChoosesTheRenderersCardElseTheBootDisplay)
              t.temperature(1, 0, "58000");
          },
          amdGpu, 58.0f},
-        {"hwmon directories in number order, the first with temp1_input",
+        {"hwmon directories in number order, the first with a temperature",
          [](FakeSysfs& t) {
              t.card(0, "0x1002", "0x73bf", true);
              t.write("class/drm/card0/device/hwmon/hwmon1/name", "amdgpu\n");
@@ -299,6 +341,13 @@ TEST_F(GpuSensorTest, ChoosesTheRenderersCardElseTheBootDisplay)
              t.temperature(0, 2, "50000");
          },
          amdGpu, 50.0f},
+        {"a label counts before the directory's number",
+         [](FakeSysfs& t) {
+             t.card(0, "0x1002", "0x73bf", true);
+             t.temperature(0, 0, "30000");
+             t.temperature(0, 1, "47000", 1, "edge");
+         },
+         amdGpu, 47.0f},
         {"a card without readable ids is skipped",
          [](FakeSysfs& t) {
              t.write("class/drm/card0/device/boot_vga", "1\n");

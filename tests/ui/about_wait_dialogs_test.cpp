@@ -154,7 +154,7 @@ TEST_F(Dialogs, TheWebButtonsOpenTheirPagesAndKeepAboutOpen)
 
 TEST_F(Dialogs, EveryWebAddressIsUnderTheReservedDomain)
 {
-    for (const char* address : {web::homePage, web::secondSitePage, web::scoreList, web::driverSlowdownArticle,
+    for (const char* address : {web::homePage, web::secondSitePage, web::driverSlowdownArticle,
                                 web::driverSlowdownFollowUp}) {
         const QUrl url(QString::fromLatin1(address));
         EXPECT_TRUE(url.isValid()) << address;

@@ -73,7 +73,7 @@ TEST(LanguageTable, TextsKeepTheirLettersAndRows)
         {1, 1, u"Lancer le bench!"},
         {1, 1024, u"Mode de chauffe eXtrême"},
         {2, -1, u"运行模式选择"},
-        {2, 1020, u"时间总长度(微秒)"},
+        {2, 1020, u"时间总长度(毫秒)"},
         {3, 1025, u"記錄GPU溫度"},
         {3, 1023, u"基於幀"},
         {4, 1017, u"Höhe"},
@@ -102,6 +102,27 @@ TEST(LanguageTable, ChineseTablesShareTextsAndEndGoWithAFullWidthMark)
     EXPECT_EQ(textOf(traditional, 1006), textOf(simplified, 1006));
     for (const LanguageState* state : {&simplified, &traditional})
         EXPECT_EQ(textOf(*state, 1).back(), QChar(0xFF01));
+}
+
+// The time box holds milliseconds (the run's max_time): its label must name
+// that unit in every language, and never micro- or plain seconds.
+TEST(LanguageTable, EveryLanguageLabelsTheTimeBoxInMilliseconds)
+{
+    struct Case {
+        int language;
+        const char16_t* millisecondUnit;
+    };
+    const Case cases[] = {
+        {0, u"(in ms)"}, {1, u"(en ms)"}, {2, u"(毫秒)"}, {3, u"(毫秒)"}, {4, u"(in ms)"}, {5, u"(в мс)"}, {6, u"(ms)"},
+    };
+    ASSERT_EQ(std::size(cases), size_t(languageCount));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(languageListEntry(c.language));
+        const QString label = textOf(loaded(c.language), 1020);
+        EXPECT_TRUE(label.endsWith(QString::fromUtf16(c.millisecondUnit))) << label.toStdString();
+        for (const char16_t* wrongUnit : {u"微秒", u"µs", u"мкс"})
+            EXPECT_FALSE(label.contains(QString::fromUtf16(wrongUnit))) << label.toStdString();
+    }
 }
 
 TEST(LanguageTable, ReloadingReplacesTheEntries)

@@ -79,7 +79,7 @@ protected:
             opened.emplace_back(address ? address : "");
             return 1;
         };
-        s.addresses = {"https://home.example/", "https://home.example/scores", "https://second.example/tuftrun"};
+        s.addresses = {"https://home.example/", "https://second.example/tuftrun"};
         return s;
     }
 

@@ -540,9 +540,22 @@ TEST_F(StartupDialogTest, WebButtonsOpenTheirPagesAndTheDialogStays)
     click(IdVisitHomepage);
     click(IdVisitScores);
     click(IdVisitSecondSite);
-    EXPECT_EQ(opened, (std::vector<std::string>{"https://home.example/", "https://home.example/scores",
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://home.example/",
+                                                scoresPageAddress(defaultScoreServer()),
                                                 "https://second.example/tuftrun"}));
     EXPECT_FALSE(ended());
+}
+
+// "Scores" opens the score list on the server in use, the one
+// "/score_server=" named, as the score dialog does.
+TEST_F(StartupDialogTest, ScoresOpensTheListOnTheConfiguredScoreServer)
+{
+    settings.setDefaults(2);
+    settings.parseCommandLine("/score_server=scores.example:8080");
+    settings.applyCommandLine();
+    open();
+    click(IdVisitScores);
+    EXPECT_EQ(opened, std::vector<std::string>{"http://scores.example:8080/benchmarks/tuftrun_scores.php"});
 }
 
 TEST_F(StartupDialogTest, QuitEscapeAndTheCloseBoxEndWithoutARun)
