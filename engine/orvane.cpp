@@ -132,8 +132,12 @@ void Orvane::displayCurrentRenderWindow()
     if (!current_)
         return;
     ++presentedFrames_;
-    if (presentedFrames_ >= 2 && ovTestHooks::fault("present", "stall"))
+    if (presentedFrames_ >= 2 && ovTestHooks::fault("present", "stall")) {
+        // Said first, so that a test knows the rendering thread is held now
+        // rather than guessing how long the frames before took.
+        context_.trace.logTrace(OV_TRACE_LEVEL::Info, "test hook: frame %u held for 30 s", presentedFrames_);
         std::this_thread::sleep_for(std::chrono::seconds(30));
+    }
     const std::string grabPath = ovTestHooks::grabPathForFrame(presentedFrames_);
     if (!grabPath.empty()) {
         current_->resolve();

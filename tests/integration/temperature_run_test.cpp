@@ -263,15 +263,23 @@ TEST_F(TemperatureRun, StopWaitRunningOutStillClosesTheLog)
 {
     REQUIRE_TEST_HOOKS();
     fakeAmdCard("70000");
-    const auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point signalled;
     ChildResult result = run({"/nogui", "/unattended", "/width=160", "/height=120", "/max_time=600000"},
                              {{"OV_TEST_FAULTS", "present:stall"}}, [&](int pid) {
-                                 waitUntilRunning();
-                                 std::this_thread::sleep_for(3s); // into the second, stalled frame
+                                 // into the second, stalled frame, however long the first took
+                                 const auto deadline = std::chrono::steady_clock::now() + 60s;
+                                 while (readFile(dir + "/orvane_trace.log").find("test hook: frame 2 held") ==
+                                            std::string::npos &&
+                                        std::chrono::steady_clock::now() < deadline)
+                                     std::this_thread::sleep_for(50ms);
+                                 signalled = std::chrono::steady_clock::now();
                                  kill(pid, SIGTERM);
                              });
     ASSERT_FALSE(result.timedOut);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 25s) << "the program did not wait for the frame";
+    EXPECT_NE(readFile(dir + "/orvane_trace.log").find("test hook: frame 2 held"), std::string::npos)
+        << "the stall never began";
+    // The frame is held for 30 s; the program waits one second for it.
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 20s) << "the program waited for the frame";
     EXPECT_EQ(result.exitStatus, 1) << result.err;
     EXPECT_NE(readFile(dir + "/orvane_trace.log").find("did not stop within 1000 ms"), std::string::npos);
     EXPECT_NE(readFile(dir + "/Tuftrun-Scores.txt").find("[Score=0]"), std::string::npos) << "reported all the same";
