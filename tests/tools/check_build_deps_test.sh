@@ -14,7 +14,12 @@ trap 'rm -rf "$lists"' EXIT
 # The effect file's XML reader comes from libirrlicht-dev alone: no other
 # listed package pulls it in.
 cp "$top/tools/packages/test.list" "$lists/"
-grep -v -w 'libirrlicht-dev' "$top/tools/packages/run.list" > "$lists/run.list"
+# (only that word: a line may name several packages)
+sed -E 's/(^|[[:space:]])libirrlicht-dev([[:space:]]|$)/\1\2/' "$top/tools/packages/run.list" > "$lists/run.list"
+if cmp -s "$top/tools/packages/run.list" "$lists/run.list"; then
+  echo "FAIL: libirrlicht-dev is not in tools/packages/run.list" >&2
+  exit 1
+fi
 if TUFTRUN_PACKAGE_LISTS=$lists "$top/tools/check-build-deps.sh" "$build" > "$lists/out" 2> "$lists/err"; then
   echo "FAIL: the check passed without libirrlicht-dev in the lists" >&2
   exit 1
