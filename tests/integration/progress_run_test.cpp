@@ -9,6 +9,9 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <regex>
 #include <thread>
 
@@ -32,18 +35,43 @@ struct ProgressRun : testing::Test {
     // an interactive shell runs it; `stopAfter` ends it with SIGTERM after
     // that many seconds (0: the run ends by itself). script(1) hands back
     // everything the terminal showed, with its CR LF line ends.
-    ChildResult onTerminal(const std::string& display, const std::string& arguments, int stopAfter = 0)
+    ChildResult onTerminal(const std::string& display, const std::string& arguments, int stopAfter = 0,
+                           const std::map<std::string, std::string>& environment = {},
+                           std::function<void(int)> whileRunning = {})
     {
         std::string command = std::string(TUFTRUN_BINARY) + " " + arguments;
         if (stopAfter > 0)
             command = "timeout --foreground -s TERM " + std::to_string(stopAfter) + " " + command;
         testsupport::ChildOptions options;
         options.arguments = {"-qfec", command, "/dev/null"};
-        options.environment = {{"DISPLAY", display}, {"LIBGL_ALWAYS_SOFTWARE", "1"}};
+        options.environment = environment;
+        options.environment["DISPLAY"] = display;
+        options.environment["LIBGL_ALWAYS_SOFTWARE"] = "1";
+        options.whileRunning = std::move(whileRunning);
         options.unsetEnvironment = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "OV_TEST_FAULTS", "OV_TEST_GRAB"};
         options.workingDirectory = dir;
         options.timeLimit = 90s;
         return testsupport::runChild(scriptProgram, options);
+    }
+
+    // An AMD card with a hwmon temperature in a sysfs tree of the test's own
+    // (TUFTRUN_SYSFS_ROOT), the reading replaced whole so that the program
+    // never reads half a number.
+    std::string sysfs = dir + "/sys";
+    void setTemperature(const std::string& millidegrees)
+    {
+        write("class/drm/card0/device/vendor", "0x1002\n");
+        write("class/drm/card0/device/device", "0x73bf\n");
+        write("class/drm/card0/device/boot_vga", "1\n");
+        write("class/drm/card0/device/hwmon/hwmon0/temp1_input.new", millidegrees + "\n");
+        std::filesystem::rename(sysfs + "/class/drm/card0/device/hwmon/hwmon0/temp1_input.new",
+                                sysfs + "/class/drm/card0/device/hwmon/hwmon0/temp1_input");
+    }
+    void write(const std::string& below, const std::string& text)
+    {
+        const std::filesystem::path path = sysfs + "/" + below;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
     }
 };
 
@@ -88,25 +116,35 @@ TEST_F(ProgressRun, StoppedBenchmarkEndsTheLineBeforeItsNote)
         << run.out;
 }
 
-TEST_F(ProgressRun, StabilityTestLineThenItsSummary)
+TEST_F(ProgressRun, StabilityTestLineThenItsSummaryWithTheHighestTemperature)
 {
     testsupport::XvfbServer x(1024, 768);
     ASSERT_TRUE(x.running());
-    const ChildResult run = onTerminal(x.display(), "/nogui /unattended /run_mode=2 /width=160 /height=120", 10);
+    setTemperature("61500");
+    // The card warms up, then cools down again before the run ends: the
+    // summary has the peak, not the last reading.
+    const ChildResult run = onTerminal(x.display(), "/nogui /unattended /run_mode=2 /width=160 /height=120", 10,
+                                       {{"TUFTRUN_SYSFS_ROOT", sysfs}}, [this](int) {
+                                           std::this_thread::sleep_for(4s);
+                                           setTemperature("74000");
+                                           std::this_thread::sleep_for(4s);
+                                           setTemperature("58000");
+                                       });
     ASSERT_FALSE(run.timedOut);
     const std::vector<std::string> lines = progressLines(run.out);
     ASSERT_GE(lines.size(), 2u) << run.out;
-    for (const std::string& text : lines)
-        EXPECT_TRUE(std::regex_match(text, std::regex(R"(\d:\d\d \| (\d+|--) FPS)"))) << text; // no limit
+    for (const std::string& text : lines) // no limit; the newest reading
+        EXPECT_TRUE(std::regex_match(text, std::regex("\\d:\\d\\d \\| (\\d+|--) FPS \\| GPU (62|74|58) \u00b0C")))
+            << text;
+    EXPECT_NE(lines.front().find("GPU 62 \u00b0C"), std::string::npos) << "the first reading, from the build";
     std::smatch summary;
     ASSERT_TRUE(std::regex_search(run.out, summary,
                                   std::regex("\033\\[K\r\nTuftrun v1.6.0\r\nStability Test ended.\r\n"
                                              "- Duration: \\d:\\d\\d \\((\\d+) ms\\)\r\n- Frames: (\\d+)\r\n"
-                                             "- FPS Avg: \\d+\\.\\d\r\n")))
+                                             "- FPS Avg: \\d+\\.\\d\r\n- GPU Temperature Max: 74.0 \u00b0C\r\n")))
         << run.out;
     EXPECT_GT(std::stoul(summary[1]), 1000u);
     EXPECT_GT(std::stoul(summary[2]), 0u);
-    EXPECT_EQ(run.out.find("GPU Temperature"), std::string::npos) << "no sensor here, no temperature line";
 }
 
 TEST_F(ProgressRun, QuietOrStderrOnAPipeGetsNoLine)
@@ -132,6 +170,7 @@ TEST_F(ProgressRun, QuietOrStderrOnAPipeGetsNoLine)
     EXPECT_EQ(piped.err.find('\r'), std::string::npos) << piped.err;
     EXPECT_EQ(piped.err.find("\033["), std::string::npos) << piped.err;
     EXPECT_NE(piped.out.find("Tuftrun v1.6.0\nStability Test ended.\n"), std::string::npos) << piped.out;
+    EXPECT_EQ(piped.out.find("GPU Temperature"), std::string::npos) << "no sensor, no temperature line";
 }
 
 } // namespace
