@@ -6,12 +6,14 @@
 #include "app/machine_description.h"
 #include "app/main_window.h"
 #include "app/run_end_note.h"
+#include "app/run_progress.h"
 #include "app/run_start_checks.h"
 #include "app/startup_dialog_wiring.h"
 #include "bench/render_loop.h"
 #include "bench/rendering_thread.h"
 #include "engine/orvane.h"
 #include "platform/display_connection.h"
+#include "platform/clock.h"
 #include "platform/display_modes.h"
 #include "platform/message_box.h"
 #include "platform/scheduler.h"
@@ -21,11 +23,13 @@
 #include "records/version.h"
 #include "records/web_addresses.h"
 #include "scores/score_report.h"
+#include "scores/stability_summary.h"
 #include "ui/about_dialog.h"
 #include "ui/language_table.h"
 #include "ui/startup_dialog.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +44,9 @@ namespace {
 
 constexpr auto renderingThreadWait = std::chrono::milliseconds(1000);
 constexpr int exposeWaitMs = 5000;
+// How often the progress line asks whether its second is up; the line itself
+// keeps to whole seconds.
+constexpr int progressPollMs = 250;
 
 bool argumentGiven(int argc, char** argv, std::initializer_list<const char*> spellings)
 {
@@ -149,8 +156,24 @@ std::unique_ptr<StartupChoice> makeStartupChoice(const MsaaCapabilities* msaaCap
     return std::make_unique<StartupChoice>(std::move(services));
 }
 
-// The score log line, the result box or score dialog, and the exit status.
-// The terminal hears first how a stopped Benchmarking run was stopped.
+// The run's figures for the progress line, once it renders. Every one is an
+// atomic the rendering thread keeps anyway.
+std::optional<ProgressFigures> runProgressFigures()
+{
+    if (!runStats.rendering.load() && runStats.frames.load() == 0)
+        return std::nullopt;
+    ProgressFigures figures;
+    figures.elapsedMs = runStats.elapsed_ms.load();
+    figures.frames = runStats.frames.load();
+    figures.currentFps = runStats.current_fps.load();
+    figures.fpsSampled = runStats.fps_max.load() > 0; // a sample is at least one frame
+    figures.temperature = furBenchmark.publishedTemperature().latest();
+    return figures;
+}
+
+// The score log line, the result box or score dialog, the Stability Test's
+// summary, and the exit status. The terminal hears first how a stopped
+// Benchmarking run was stopped.
 int reportRun(MainWindow::QuitCause cause, int signal)
 {
     const std::string note = runEndNote(runSettings, runStats, cause, signal);
@@ -160,6 +183,8 @@ int reportRun(MainWindow::QuitCause cause, int signal)
     }
     reportRunResult(runSettings, runStats, abortReason, systemSummary, scoreLogFileName,
                     defaultContestReportSteps(checkScoreServerClock));
+    reportStabilitySummary(runSettings, runStats,
+                           stabilitySummaryOf(runStats, furBenchmark.publishedTemperature().highest()), stdout);
     return exitStatusForRun(runSettings, runStats);
 }
 
@@ -263,8 +288,20 @@ std::optional<int> runEngineSession(std::unique_ptr<platform::TerminationSignalW
                      platform::systemScheduler()});
     auto thread = std::make_unique<RenderingThread>([&loop] { loop.run(); });
 
+    ProgressLine progress(runSettings, platform::systemClock(), runProgressFigures, ProgressLine::standardError());
+    QTimer progressTimer;
+    if (progress.enabled()) {
+        QObject::connect(&progressTimer, &QTimer::timeout, [&progress] { progress.poll(); });
+        progressTimer.start(progressPollMs);
+    }
+
     if (!window->quitRequested())
         QApplication::exec();
+
+    // The progress line is ended before anything else reaches the terminal
+    // (the note on a stopped run, errors, the score text).
+    progressTimer.stop();
+    progress.end();
 
     // From here on a signal finds the run over and its files written: it only
     // closes what waits on the user (the result box, the score dialog).

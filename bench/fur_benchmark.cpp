@@ -18,6 +18,7 @@ int FurBenchmark::buildScene(void* window, int width, int height)
     frame_.buildStart = std::chrono::steady_clock::now();
     const int result = scene_.build(window, width, height,
                                     {postProcessing_, thermal_.source, thermal_.state.current});
+    thermal_.log.published().note(thermal_.state.current);
     if (result == 0)
         ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Info, "buildScene: %.1f ms", msSince(frame_.buildStart));
     return result;

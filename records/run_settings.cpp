@@ -70,6 +70,7 @@ void RunSettings::setDefaults(unsigned processorCount)
     show_score = true;
     version_only = false;
     unattended = false;
+    quiet = false;
     command_line = CommandLine{};
     app_thread_priority = 0;
     rendering_thread_priority = 0;
@@ -106,6 +107,8 @@ void RunSettings::parseCommandLine(const char* text)
         menu_bar = false;
     if (commandLineHas(text, "/noscore"))
         show_score = false;
+    if (commandLineHas(text, "/quiet"))
+        quiet = true;
     if (commandLineHas(text, "/fullscreen")) {
         command_line.fullscreen = 1;
         fullscreen_requested = 1;
@@ -185,6 +188,7 @@ const char* commandLineHelp()
            "  /noscore                     do not show the result box (the score is still logged)\n"
            "  /version                     show the version and end\n"
            "  /unattended                  show no message windows; messages go to the terminal only\n"
+           "  /quiet                       no progress line on the terminal during a /nogui run\n"
            "  /fullscreen                  full-screen run at the run's resolution\n"
            "  /width=N  /height=N          window or full-screen size in pixels (1280 x 1024)\n"
            "  /msaa=N                      multisample count, 0 = none (0)\n"

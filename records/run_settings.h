@@ -17,6 +17,8 @@ struct RunSettings {
     // No window at all for messages: the texts only go to the terminal, so that
     // scripts and test benches never wait on a box.
     bool unattended = false;
+    // No progress line on the terminal during a run started from the command line.
+    bool quiet = false;
 
     // What the command line asked for; copied into the active fields by
     // applyCommandLine.

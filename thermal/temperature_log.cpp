@@ -2,6 +2,14 @@
 
 #include "thermal/temperature_source.h"
 
+void PublishedTemperature::note(float celsius)
+{
+    const float reading = celsius > 0.0f ? celsius : 0.0f;
+    latest_.store(reading, std::memory_order_relaxed);
+    if (reading > highest_.load(std::memory_order_relaxed))
+        highest_.store(reading, std::memory_order_relaxed);
+}
+
 void TemperatureLog::write(std::string_view cardName, float celsius, double seconds)
 {
     if (!opened_) {
@@ -16,6 +24,7 @@ float TemperatureLog::sample(TemperatureSource& source, TemperatureState& state,
     if (!(state.current > 0.0f))
         return state.current;
     state.current = source.read();
+    published_.note(state.current);
     write(cardName, state.current, state.elapsedSeconds);
     return state.current;
 }
@@ -29,6 +38,7 @@ void TemperatureLog::track(TemperatureSource& source, TemperatureState& state, b
         return;
     state.lastSampleSeconds = state.elapsedSeconds;
     state.current = source.read();
+    published_.note(state.current);
     history_.push_back(state.current);
     if (logToFile)
         write(cardName, state.current, state.elapsedSeconds);

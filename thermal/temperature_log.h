@@ -1,6 +1,7 @@
 #pragma once
 #include "thermal/temperature_log_writer.h"
 
+#include <atomic>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,23 @@ struct TemperatureState {
     // run time would drift from the real one or stop growing.
     double elapsedSeconds = 0.0;
     double lastSampleSeconds = 0.0; // elapsedSeconds at the last Stability Test sample
+};
+
+// The newest and the highest reading, for readers on other threads (the
+// terminal's progress line, the summary at the end of a run) while the
+// rendering thread takes them. Set once per reading, never per frame.
+class PublishedTemperature {
+public:
+    // A reading of 0 or less (none, or a failed one) clears the newest and
+    // leaves the highest as it was.
+    void note(float celsius);
+    // Degrees Celsius; 0 or less means none.
+    float latest() const { return latest_.load(std::memory_order_relaxed); }
+    float highest() const { return highest_.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<float> latest_{0.0f};
+    std::atomic<float> highest_{0.0f}; // written by the rendering thread alone
 };
 
 // The run's temperature samples: the history the graph draws and the log
@@ -39,6 +57,10 @@ public:
 
     // The Stability Test samples, oldest first; never trimmed.
     const std::vector<float>& history() const { return history_; }
+    // Every reading taken here, and the first one (taken while the scene is
+    // built) when its taker notes it.
+    PublishedTemperature& published() { return published_; }
+    const PublishedTemperature& published() const { return published_; }
 
     // Writes the closing line now, for the way out that runs no destructors
     // (async-signal-safe; see TemperatureLogWriter::closeNow). The destructor
@@ -52,4 +74,5 @@ private:
     bool opened_ = false; // the file is opened at most once, whether or not that worked
     thermal::TemperatureLogWriter writer_;
     std::vector<float> history_;
+    PublishedTemperature published_;
 };

@@ -144,7 +144,7 @@ TEST(CommandLineWarnings, UsableCommandLinesGiveNone)
         {"/app_process_priority=128", "/app_thread_priority=-15", "/rendering_thread_priority=15",
          "/app_cpu_affinity=3", "/rendering_cpu_affinity=2"},
         {"/xtreme_burning", "/log_temperature", "/log_score", "/disable_catalyst_warning", "/add_post_processing",
-         "/no_gl3_ctx", "/nomenubar", "/noscore", "/unattended", "/score_server=scores.example:8080"},
+         "/no_gl3_ctx", "/nomenubar", "/noscore", "/unattended", "/quiet", "/score_server=scores.example:8080"},
         {"/nogui", "/nogui"}, // a switch given twice does the same
     };
     for (const auto& arguments : cases) {

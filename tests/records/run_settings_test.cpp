@@ -22,6 +22,7 @@ TEST(RunSettings, EmptyCommandLineGivesTheDefaultWindowedBenchmark)
         EXPECT_TRUE(settings.menu_bar);
         EXPECT_TRUE(settings.show_score);
         EXPECT_FALSE(settings.version_only);
+        EXPECT_FALSE(settings.quiet);
         EXPECT_EQ(settings.width, 1280);
         EXPECT_EQ(settings.height, 1024);
         EXPECT_EQ(settings.fullscreen, 0);
@@ -83,7 +84,7 @@ TEST(RunSettings, PlacementAndSwitches)
     RunSettings settings = parsed("/app_thread_priority=2 /rendering_thread_priority=-15 /app_process_priority=128 "
                                   "/app_cpu_affinity=3 /rendering_cpu_affinity=1 /nogui /nomenubar /noscore "
                                   "/fullscreen /xtreme_burning /log_temperature /log_score "
-                                  "/disable_catalyst_warning /add_post_processing /no_gl3_ctx");
+                                  "/disable_catalyst_warning /add_post_processing /no_gl3_ctx /quiet");
     EXPECT_EQ(settings.app_thread_priority, 2);
     EXPECT_EQ(settings.rendering_thread_priority, -15);
     EXPECT_EQ(settings.app_process_priority, 128u);
@@ -92,6 +93,7 @@ TEST(RunSettings, PlacementAndSwitches)
     EXPECT_FALSE(settings.startup_dialog);
     EXPECT_FALSE(settings.menu_bar);
     EXPECT_FALSE(settings.show_score);
+    EXPECT_TRUE(settings.quiet);
     EXPECT_EQ(settings.command_line.fullscreen, 1);
     EXPECT_EQ(settings.fullscreen_requested, 1);
     EXPECT_EQ(settings.xtreme_burning, 1);

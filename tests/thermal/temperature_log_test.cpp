@@ -145,6 +145,34 @@ TEST_F(TemperatureLogTest, StabilityTestLogsWhenAskedAndStopsAfterAFailedReading
     EXPECT_EQ(countOf(text, sampleStart), 2u);
 }
 
+// What other threads read while the rendering thread samples: the newest
+// reading (cleared by a failed one) and the highest so far, from both kinds
+// of sampling.
+TEST_F(TemperatureLogTest, PublishesTheNewestAndTheHighestReading)
+{
+    script({61.0f, 74.5f, 68.0f, 0.0f});
+    TemperatureLog log(path);
+    EXPECT_LE(log.published().latest(), 0.0f);
+    EXPECT_LE(log.published().highest(), 0.0f);
+    TemperatureState state;
+    state.current = 60.0f; // the first reading, noted by whoever took it
+    log.published().note(state.current);
+    EXPECT_EQ(log.published().latest(), 60.0f);
+
+    EXPECT_EQ(log.sample(source, state, ""), 61.0f);
+    EXPECT_EQ(log.published().latest(), 61.0f);
+    const std::pair<double, float> steps[] = {{1.5, 74.5f}, {3.0, 68.0f}, {4.5, 0.0f}};
+    for (const auto& [seconds, latest] : steps) {
+        state.elapsedSeconds = seconds;
+        log.track(source, state, false, "");
+        EXPECT_EQ(log.published().latest(), latest) << seconds;
+        EXPECT_EQ(log.published().highest(), 74.5f) << seconds;
+    }
+    log.published().note(-5.0f); // a negative value is no reading either
+    EXPECT_EQ(log.published().latest(), 0.0f);
+    EXPECT_EQ(log.published().highest(), 74.5f);
+}
+
 TEST_F(TemperatureLogTest, ClosingLineWithoutDestructorsAndNothingAfterIt)
 {
     script({45.0f, 46.0f});
