@@ -17,7 +17,8 @@
 
 namespace {
 
-using nlohmann::json;
+// Keys in the order they are written: a person reads the record too.
+using json = nlohmann::ordered_json;
 
 // Figures to the microsecond (or a thousandth of a frame per second): more
 // digits would only repeat the binary fraction.
@@ -29,7 +30,7 @@ std::string isoUtc(std::chrono::system_clock::time_point when)
     const std::time_t seconds = std::time_t(ms / 1000);
     std::tm utc{};
     gmtime_r(&seconds, &utc);
-    char text[40] = {};
+    char text[96] = {};
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
                   utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, int(ms % 1000));
     return text;
@@ -254,9 +255,9 @@ std::string frameTimeLine(const FrameTimeFigures& f)
     return text;
 }
 
-std::string cappedDurationNote(uint32_t durationMs, uint64_t wallNs)
+std::string cappedDurationNote(uint32_t durationMs, uint32_t realMs)
 {
-    const double wallMs = double(wallNs) / 1e6;
+    const double wallMs = double(realMs);
     if (wallMs <= 0.0 || std::fabs(double(durationMs) - wallMs) <= 0.01 * wallMs)
         return {};
     char text[256] = {};

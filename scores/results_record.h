@@ -44,6 +44,7 @@ bool writeResultsRecord(const std::string& path, const ResultsInputs& inputs, st
 // "Frame time: mean 16.7 ms, p99 21.3 ms, 1% low 47 FPS"; empty without frames.
 std::string frameTimeLine(const FrameTimeFigures& figures);
 
-// A line for stderr when the run's own duration (frames capped at 2000 ms)
-// and the real time differ by more than 1 %; empty otherwise.
-std::string cappedDurationNote(uint32_t durationMs, uint64_t wallNs);
+// A line for stderr when the run's own duration (each frame's step capped at
+// 2000 ms) and the real time over the same span differ by more than 1 %;
+// empty otherwise.
+std::string cappedDurationNote(uint32_t durationMs, uint32_t realMs);

@@ -200,9 +200,9 @@ TEST(ResultsLines, FrameTimeLineAndCappedDurationNote)
     f.low_1_fps = 0.34;
     EXPECT_EQ(frameTimeLine(f), "Frame time: mean 16.7 ms, p99 21.3 ms, 1% low 0.3 FPS");
 
-    EXPECT_EQ(cappedDurationNote(60000, 60'500'000'000), "");
+    EXPECT_EQ(cappedDurationNote(60000, 60'500), "");
     EXPECT_EQ(cappedDurationNote(0, 0), "");
-    EXPECT_EQ(cappedDurationNote(60000, 75'123'000'000),
+    EXPECT_EQ(cappedDurationNote(60000, 75'123),
               "Tuftrun: the run counted 60000 ms but took 75123 ms of real time: frames longer than 2000 ms "
               "count as 2000 ms.");
 }
