@@ -1,0 +1,135 @@
+// The results record of the real program: written however the run ends,
+// valid against the schema kept in the repository, and in agreement with the
+// score the run reports.
+#include "tests/support/child_process.h"
+#include "tests/support/results_schema.h"
+#include "tests/support/x11_windows.h"
+#include "tests/support/xvfb_server.h"
+
+#include "tests/integration/x11_close_box.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <filesystem>
+#include <regex>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using testsupport::ChildResult;
+
+constexpr const char* runningTitle = "--::. Orvane Tuftrun .::-- . Running[.][.][.]";
+
+struct ResultsRun : testing::Test {
+    std::string dir = testsupport::makeTempDir("tuftrun-results");
+    std::string recordPath = dir + "/out.json";
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    // The record, checked against the schema first.
+    json record()
+    {
+        EXPECT_TRUE(std::filesystem::exists(recordPath)) << "no results record";
+        EXPECT_EQ(testsupport::resultsSchemaProblems(recordPath), "");
+        return json::parse(testsupport::readFile(recordPath), nullptr, false);
+    }
+};
+
+// Once the run renders (a frame or two drawn), `act` ends it.
+std::function<void(int)> onceRunning(const std::string& display, std::function<void(int pid)> act)
+{
+    return [display, act](int pid) {
+        const std::string window =
+            testsupport::waitForWindowTitled(display, pid, runningTitle, 0, 0, [] { return true; }, 600);
+        if (window.empty())
+            return;
+        std::this_thread::sleep_for(1500ms);
+        act(pid);
+    };
+}
+
+// Escape, the close box and SIGTERM each leave a record that says so; the
+// record counts the frames the run rendered and its figures are there.
+TEST_F(ResultsRun, EveryWayARunEndsLeavesAValidRecord)
+{
+    testsupport::XvfbServer x(800, 600);
+    ASSERT_TRUE(x.running());
+    const std::string display = x.display();
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::function<void(int pid)> end;
+        const char* ended;
+        const char* mode;
+    } cases[] = {
+        {"Escape", {"/run_mode=2"},
+         [&](int pid) {
+             for (int i = 0; i < 20 && kill(pid, 0) == 0; ++i) {
+                 testsupport::sendKeyToProcess(display, pid, "Escape");
+                 std::this_thread::sleep_for(1s);
+             }
+         },
+         "user", "stability"},
+        {"close box", {"/max_time=600000"},
+         [&](int pid) {
+             const std::string window =
+                 testsupport::waitForWindowTitled(display, pid, runningTitle, 0, 0, [] { return true; }, 50);
+             testsupport::pressCloseBox(display, window);
+         },
+         "user", "benchmarking"},
+        {"SIGTERM", {"/run_mode=2"}, [](int pid) { kill(pid, SIGTERM); }, "signal", "stability"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(recordPath);
+        std::vector<std::string> arguments = {"/nogui", "/unattended", "/width=96", "/height=64",
+                                              "/results=" + recordPath};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const ChildResult run = testsupport::runTuftrun(display, arguments, dir, 90s, onceRunning(display, c.end));
+        ASSERT_FALSE(run.timedOut) << run.err;
+        const json r = record();
+        ASSERT_FALSE(r.is_discarded());
+        EXPECT_EQ(r["run"]["ended"], c.ended);
+        EXPECT_EQ(r["run"]["mode"], c.mode);
+        const uint64_t frames = r["score"]["frames"];
+        EXPECT_GE(frames, 1u);
+        EXPECT_EQ(r["frame_time_ms"].is_object(), frames > 0);
+        EXPECT_GT(r["score"]["wall_ms"].get<double>(), 0.0);
+        // No box was shown, so the terminal has the frame-time line.
+        EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(Frame time: mean [0-9.]+ ms, p99 [0-9.]+ ms, 1% low [0-9.]+ FPS\n)")))
+            << run.out;
+    }
+}
+
+// A run that reaches its limit: the record's score is the one on stdout and
+// in the score log, its frames are the frames behind it.
+TEST_F(ResultsRun, RecordAgreesWithTheScoreOfARunThatReachedItsLimit)
+{
+    testsupport::XvfbServer x(800, 600);
+    ASSERT_TRUE(x.running());
+    const ChildResult run = testsupport::runTuftrun(
+        x.display(), {"/nogui", "/unattended", "/width=96", "/height=64", "/max_time=3000", "/results=" + recordPath},
+        dir, 90s);
+    ASSERT_FALSE(run.timedOut);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    std::smatch score;
+    ASSERT_TRUE(std::regex_search(run.out, score, std::regex(R"(\[ SCORE: (\d+) ovMarks \])"))) << run.out;
+    const json r = record();
+    ASSERT_FALSE(r.is_discarded());
+    EXPECT_EQ(r["run"]["ended"], "limit");
+    EXPECT_EQ(r["score"]["value"], std::stoi(score[1]));
+    EXPECT_EQ(r["score"]["unit"], "ovMarks");
+    EXPECT_GE(r["score"]["frames"].get<int>(), std::stoi(score[1]));
+    EXPECT_GE(r["score"]["duration_ms"].get<int>(), 3000);
+    EXPECT_NE(testsupport::readFile(dir + "/Tuftrun-Scores.txt").find("[Score=" + score[1].str() + "]"),
+              std::string::npos);
+    // The box's text comes first, the frame-time line after it.
+    const size_t line = run.out.find("Frame time: mean ");
+    ASSERT_NE(line, std::string::npos) << run.out;
+    EXPECT_GT(line, run.out.find("- OS: "));
+}
+
+} // namespace
