@@ -17,6 +17,7 @@
 #include "platform/scheduler.h"
 #include "platform/termination_signals.h"
 #include "records/command_line_warnings.h"
+#include "records/frame_log.h"
 #include "records/messages.h"
 #include "records/version.h"
 #include "records/web_addresses.h"
@@ -162,6 +163,36 @@ void printLine(std::FILE* stream, const std::string& line)
     std::fflush(stream);
 }
 
+// The frame log, when "/frame_log=" asked for one. It lives until the
+// process ends: a rendering thread that outlives the stop wait still holds it.
+std::unique_ptr<FrameLog> frameLog;
+
+void openFrameLog()
+{
+    if (runSettings.frame_log_path.empty())
+        return;
+    std::string error;
+    frameLog = FrameLog::open(runSettings.frame_log_path, frameLogHeader(systemSummary), error);
+    if (frameLog)
+        frameRecorder.setSink(frameLog.get());
+    else
+        printLine(stderr, "tuftrun: could not write the frame log to " + runSettings.frame_log_path + ": " + error +
+                              "; the run goes on without it");
+}
+
+// Writes the frame log's last rows and puts it in place.
+void finishFrameLog()
+{
+    if (!frameLog)
+        return;
+    std::string error;
+    if (!frameLog->finish(error))
+        printLine(stderr, "tuftrun: could not write the frame log to " + runSettings.frame_log_path + ": " + error);
+    else if (const uint64_t lost = frameLog->rowsDropped())
+        printLine(stderr, "tuftrun: the frame log lost " + std::to_string(lost) +
+                              " rows: the disk could not keep up with the frames");
+}
+
 // The results record, when "/results=" asked for one; a file that cannot be
 // written is said on stderr and changes nothing else.
 void writeResults(const ResultsInputs& inputs)
@@ -173,13 +204,14 @@ void writeResults(const ResultsInputs& inputs)
         printLine(stderr, "tuftrun: could not write the results to " + runSettings.results_path + ": " + error);
 }
 
-// The score log line and the results record, the result box or score
-// dialog, and the exit status. The terminal hears first how a stopped
+// The score log line, the frame log and the results record, the result box
+// or score dialog, and the exit status. The terminal hears first how a stopped
 // Benchmarking run was stopped; both records are written before anything
 // waits on the user.
 int reportRun(MainWindow::QuitCause cause, int signal)
 {
     printLine(stderr, runEndNote(runSettings, runStats, cause, signal));
+    finishFrameLog();
     // The run's count against its clock's own reading over the same span
     // (to the start of its last loop turn): they part only where the cap
     // applied.
@@ -308,6 +340,7 @@ std::optional<int> runEngineSession(std::unique_ptr<platform::TerminationSignalW
     QueuedMainWindowLink link(window.get());
     RenderLoop loop({runSettings, runStats, abortReason, furBenchmark, link, precisionTimer, platform::displayModes(),
                      platform::systemScheduler(), &frameRecorder});
+    openFrameLog();
     runRequestedAt = std::chrono::system_clock::now();
     auto thread = std::make_unique<RenderingThread>([&loop] { loop.run(); });
 

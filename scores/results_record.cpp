@@ -1,11 +1,11 @@
 #include "scores/results_record.h"
 
+#include "records/kernel_release.h"
 #include "records/version.h"
 
 #include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
-#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -131,14 +131,6 @@ json lowsJson(const FrameTimeFigures& f)
     if (f.frames == 0)
         return nullptr;
     return {{"1%", rounded(f.low_1_fps)}, {"0.1%", rounded(f.low_0_1_fps)}};
-}
-
-std::string kernelRelease()
-{
-    utsname names{};
-    if (uname(&names) != 0)
-        return {};
-    return std::string(names.sysname) + " " + names.release;
 }
 
 json machineJson(const SystemSummary& m)

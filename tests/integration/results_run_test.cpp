@@ -14,6 +14,7 @@
 #include <csignal>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -27,7 +28,29 @@ constexpr const char* runningTitle = "--::. Orvane Tuftrun .::-- . Running[.][.]
 struct ResultsRun : testing::Test {
     std::string dir = testsupport::makeTempDir("tuftrun-results");
     std::string recordPath = dir + "/out.json";
+    std::string frameLogPath = dir + "/frames.csv";
     void TearDown() override { std::filesystem::remove_all(dir); }
+
+    // The frame log's rows (after its three header lines), as their
+    // frametime and elapsed columns.
+    std::vector<std::pair<double, uint64_t>> frameLogRows()
+    {
+        std::istringstream text(testsupport::readFile(frameLogPath));
+        std::vector<std::pair<double, uint64_t>> rows;
+        int number = 0;
+        for (std::string line; std::getline(text, line); ++number) {
+            if (number < 3)
+                continue;
+            std::vector<std::string> cells;
+            std::istringstream cellText(line);
+            for (std::string cell; std::getline(cellText, cell, ',');)
+                cells.push_back(cell);
+            EXPECT_EQ(cells.size(), 14u) << line;
+            if (cells.size() == 14)
+                rows.emplace_back(std::stod(cells[1]), std::stoull(cells[13]));
+        }
+        return rows;
+    }
 
     // The record, checked against the schema first.
     json record()
@@ -85,8 +108,9 @@ TEST_F(ResultsRun, EveryWayARunEndsLeavesAValidRecord)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(recordPath);
+        std::filesystem::remove(frameLogPath);
         std::vector<std::string> arguments = {"/nogui", "/unattended", "/width=96", "/height=64",
-                                              "/results=" + recordPath};
+                                              "/results=" + recordPath, "/frame_log=" + frameLogPath};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         const ChildResult run = testsupport::runTuftrun(display, arguments, dir, 90s, onceRunning(display, c.end));
         ASSERT_FALSE(run.timedOut) << run.err;
@@ -98,6 +122,7 @@ TEST_F(ResultsRun, EveryWayARunEndsLeavesAValidRecord)
         EXPECT_GE(frames, 1u);
         EXPECT_EQ(r["frame_time_ms"].is_object(), frames > 0);
         EXPECT_GT(r["score"]["wall_ms"].get<double>(), 0.0);
+        EXPECT_EQ(frameLogRows().size(), frames) << "one frame log row per frame";
         // No box was shown, so the terminal has the frame-time line.
         EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(Frame time: mean [0-9.]+ ms, p99 [0-9.]+ ms, 1% low [0-9.]+ FPS\n)")))
             << run.out;
@@ -111,7 +136,9 @@ TEST_F(ResultsRun, RecordAgreesWithTheScoreOfARunThatReachedItsLimit)
     testsupport::XvfbServer x(800, 600);
     ASSERT_TRUE(x.running());
     const ChildResult run = testsupport::runTuftrun(
-        x.display(), {"/nogui", "/unattended", "/width=96", "/height=64", "/max_time=3000", "/results=" + recordPath},
+        x.display(),
+        {"/nogui", "/unattended", "/width=96", "/height=64", "/max_time=3000", "/results=" + recordPath,
+         "/frame_log=" + frameLogPath},
         dir, 90s);
     ASSERT_FALSE(run.timedOut);
     ASSERT_EQ(run.exitStatus, 0) << run.err;
@@ -126,6 +153,18 @@ TEST_F(ResultsRun, RecordAgreesWithTheScoreOfARunThatReachedItsLimit)
     EXPECT_GE(r["score"]["duration_ms"].get<int>(), 3000);
     EXPECT_NE(testsupport::readFile(dir + "/Tuftrun-Scores.txt").find("[Score=" + score[1].str() + "]"),
               std::string::npos);
+    // The frame log holds the same frames: as many rows, the same mean, and
+    // its last row's elapsed time is the record's real time.
+    const auto rows = frameLogRows();
+    ASSERT_EQ(rows.size(), r["score"]["frames"].get<size_t>());
+    double sumMs = 0;
+    for (const auto& row : rows)
+        sumMs += row.first;
+    EXPECT_NEAR(sumMs / double(rows.size()), r["frame_time_ms"]["mean"].get<double>(), 0.01);
+    EXPECT_NEAR(double(rows.back().second) / 1e6, r["score"]["wall_ms"].get<double>(), 0.01);
+    EXPECT_NEAR(r["fps"]["frames_per_wall_second"].get<double>(),
+                double(rows.size()) / (r["score"]["wall_ms"].get<double>() / 1000.0), 0.01);
+
     // The box's text comes first, the frame-time line after it.
     const size_t line = run.out.find("Frame time: mean ");
     ASSERT_NE(line, std::string::npos) << run.out;
