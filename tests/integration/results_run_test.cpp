@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -169,6 +170,41 @@ TEST_F(ResultsRun, RecordAgreesWithTheScoreOfARunThatReachedItsLimit)
     const size_t line = run.out.find("Frame time: mean ");
     ASSERT_NE(line, std::string::npos) << run.out;
     EXPECT_GT(line, run.out.find("- OS: "));
+}
+
+} // namespace
+
+namespace {
+
+// The GPU's own frame times come from the driver's timer queries (llvmpipe
+// has them); a driver without them leaves the figures out, never made up.
+TEST_F(ResultsRun, GpuFrameTimesOnlyWhereTheDriverMeasuresThem)
+{
+    testsupport::XvfbServer x(800, 600);
+    ASSERT_TRUE(x.running());
+    for (const bool extension : {true, false}) {
+        SCOPED_TRACE(extension ? "with GL_ARB_timer_query" : "without");
+        std::filesystem::remove(recordPath);
+        std::map<std::string, std::string> environment;
+        if (!extension)
+            environment["OV_TEST_FAULTS"] = "timer-query:missing";
+        const ChildResult run = testsupport::runTuftrun(
+            x.display(),
+            {"/nogui", "/unattended", "/width=96", "/height=64", "/max_time=2500", "/results=" + recordPath}, dir,
+            environment, 90s);
+        ASSERT_FALSE(run.timedOut);
+        const json r = record();
+        ASSERT_FALSE(r.is_discarded());
+        ASSERT_GE(r["score"]["frames"].get<int>(), 3) << "too few frames to read a GPU time back";
+        EXPECT_EQ(r.contains("gpu_frame_time_ms"), extension) << r.dump(2);
+        if (extension && r.contains("gpu_frame_time_ms")) {
+            const json& gpu = r["gpu_frame_time_ms"];
+            EXPECT_GT(gpu["p50"].get<double>(), 0.0);
+            // Never longer than the run itself: a query that spanned more
+            // than its frame would show here.
+            EXPECT_LE(gpu["max"].get<double>(), r["score"]["wall_ms"].get<double>());
+        }
+    }
 }
 
 } // namespace
