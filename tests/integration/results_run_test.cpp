@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -205,6 +206,95 @@ TEST_F(ResultsRun, GpuFrameTimesOnlyWhereTheDriverMeasuresThem)
             EXPECT_LE(gpu["max"].get<double>(), r["score"]["wall_ms"].get<double>());
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// The frame log's numbers, column `column` of every row after the header.
+std::vector<double> csvColumn(const std::string& text, size_t column)
+{
+    std::istringstream lines(text);
+    std::vector<double> values;
+    int number = 0;
+    for (std::string line; std::getline(lines, line); ++number) {
+        if (number < 3 || line.empty())
+            continue;
+        std::istringstream cells(line);
+        std::string cell;
+        for (size_t i = 0; i <= column && std::getline(cells, cell, ','); ++i) {
+        }
+        values.push_back(std::stod(cell));
+    }
+    return values;
+}
+
+// An independent measure: the frame-time logger people already use hooks
+// the same run's buffer swaps. Its frames line up with ours one for one, and
+// their total time agrees.
+TEST_F(ResultsRun, FrameTimesAgreeWithAnIndependentLogger)
+{
+    ASSERT_TRUE(std::filesystem::exists("/usr/bin/mangohud")) << "mangohud (Debian package mangohud) is needed";
+    testsupport::XvfbServer x(800, 600);
+    ASSERT_TRUE(x.running());
+    const std::string theirs = dir + "/mangohud";
+    std::filesystem::create_directories(theirs);
+    testsupport::ChildOptions options;
+    options.arguments = {"--dlsym",        TUFTRUN_BINARY,         "/nogui",
+                         "/unattended",    "/width=96",            "/height=64",
+                         "/max_time=9000", "/frame_log=" + frameLogPath};
+    // As the program's own runs get it (tests/support/child_process.cpp).
+    options.environment = {{"DISPLAY", x.display()},
+                           {"LIBGL_ALWAYS_SOFTWARE", "1"},
+                           {"MANGOHUD_CONFIG", "output_folder=" + theirs +
+                                                   ",autostart_log=1,log_duration=5,log_interval=0,no_display"}};
+    options.unsetEnvironment = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "OV_TEST_FAULTS", "OV_TEST_GRAB"};
+    options.workingDirectory = dir;
+    options.timeLimit = 90s;
+    const ChildResult run = testsupport::runChild("/usr/bin/mangohud", options);
+    ASSERT_FALSE(run.timedOut);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+
+    std::string theirLog;
+    for (const auto& entry : std::filesystem::directory_iterator(theirs))
+        if (entry.path().extension() == ".csv" && entry.path().string().find("_summary") == std::string::npos)
+            theirLog = testsupport::readFile(entry.path());
+    ASSERT_FALSE(theirLog.empty()) << "no log from mangohud\n" << run.err;
+    const std::vector<double> ours = csvColumn(testsupport::readFile(frameLogPath), 1);
+    std::vector<double> their = csvColumn(theirLog, 1);
+    ASSERT_GE(their.size(), 4u) << theirLog;
+    ASSERT_GE(ours.size(), their.size());
+    // Versions differ in the unit (microseconds, later milliseconds): the
+    // one that matches ours in size.
+    double ourMean = 0, theirMean = 0;
+    for (double v : ours)
+        ourMean += v / double(ours.size());
+    for (double v : their)
+        theirMean += v / double(their.size());
+    if (theirMean > 100 * ourMean)
+        for (double& v : their)
+            v /= 1000.0;
+
+    // Its log starts a second into the run: the offset where the frames
+    // match best, then the totals over those frames.
+    size_t best = 0;
+    double bestError = 1e300;
+    for (size_t offset = 0; offset + their.size() <= ours.size(); ++offset) {
+        double error = 0;
+        for (size_t i = 1; i < their.size(); ++i)
+            error += std::abs(their[i] - ours[offset + i]);
+        if (error < bestError) {
+            bestError = error;
+            best = offset;
+        }
+    }
+    double theirTotal = 0, ourTotal = 0;
+    for (size_t i = 0; i < their.size(); ++i) {
+        theirTotal += their[i];
+        ourTotal += ours[best + i];
+    }
+    EXPECT_NEAR(theirTotal / ourTotal, 1.0, 0.03) << "theirs " << theirTotal << " ms, ours " << ourTotal << " ms";
 }
 
 } // namespace
