@@ -241,9 +241,10 @@ std::string frameTimeLine(const FrameTimeFigures& f)
         return {};
     char text[160] = {};
     // Whole frames per second where that says enough; a slow renderer's
-    // fraction of a frame keeps a decimal.
+    // fraction of a frame keeps the digits that tell it from none.
+    const int decimals = f.low_1_fps < 1.0 ? 2 : f.low_1_fps < 10.0 ? 1 : 0;
     std::snprintf(text, sizeof text, "Frame time: mean %.1f ms, p99 %.1f ms, 1%% low %.*f FPS", f.mean_ms, f.p99_ms,
-                  f.low_1_fps < 10.0 ? 1 : 0, f.low_1_fps);
+                  decimals, f.low_1_fps);
     return text;
 }
 

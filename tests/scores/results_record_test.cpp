@@ -197,8 +197,10 @@ TEST(ResultsLines, FrameTimeLineAndCappedDurationNote)
     f.p99_ms = 21.34;
     f.low_1_fps = 47.2;
     EXPECT_EQ(frameTimeLine(f), "Frame time: mean 16.7 ms, p99 21.3 ms, 1% low 47 FPS");
-    f.low_1_fps = 0.34;
-    EXPECT_EQ(frameTimeLine(f), "Frame time: mean 16.7 ms, p99 21.3 ms, 1% low 0.3 FPS");
+    f.low_1_fps = 3.44;
+    EXPECT_EQ(frameTimeLine(f), "Frame time: mean 16.7 ms, p99 21.3 ms, 1% low 3.4 FPS");
+    f.low_1_fps = 0.047;
+    EXPECT_EQ(frameTimeLine(f), "Frame time: mean 16.7 ms, p99 21.3 ms, 1% low 0.05 FPS");
 
     EXPECT_EQ(cappedDurationNote(60000, 60'500), "");
     EXPECT_EQ(cappedDurationNote(0, 0), "");
