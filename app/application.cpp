@@ -19,9 +19,11 @@
 #include "platform/scheduler.h"
 #include "platform/termination_signals.h"
 #include "records/command_line_warnings.h"
+#include "records/frame_log.h"
 #include "records/messages.h"
 #include "records/version.h"
 #include "records/web_addresses.h"
+#include "scores/results_record.h"
 #include "scores/score_report.h"
 #include "scores/stability_summary.h"
 #include "ui/about_dialog.h"
@@ -171,20 +173,100 @@ std::optional<ProgressFigures> runProgressFigures()
     return figures;
 }
 
-// The score log line, the result box or score dialog, the Stability Test's
-// summary, and the exit status. The terminal hears first how a stopped
-// Benchmarking run was stopped.
+// When the run was set going: the results record's start for a run whose
+// first frame never came.
+std::chrono::system_clock::time_point runRequestedAt = std::chrono::system_clock::now();
+
+void printLine(std::FILE* stream, const std::string& line)
+{
+    if (line.empty())
+        return;
+    std::fputs((line + "\n").c_str(), stream);
+    std::fflush(stream);
+}
+
+// The frame log, when "/frame_log=" asked for one. It lives until the
+// process ends: a rendering thread that outlives the stop wait still holds it.
+std::unique_ptr<FrameLog> frameLog;
+
+void openFrameLog()
+{
+    if (runSettings.frame_log_path.empty())
+        return;
+    std::string error;
+    frameLog = FrameLog::open(runSettings.frame_log_path, frameLogHeader(systemSummary), error);
+    if (frameLog)
+        frameRecorder.setSink(frameLog.get());
+    else
+        printLine(stderr, "tuftrun: could not write the frame log to " + runSettings.frame_log_path + ": " + error +
+                              "; the run goes on without it");
+}
+
+// Writes the frame log's last rows and puts it in place.
+void finishFrameLog()
+{
+    if (!frameLog)
+        return;
+    std::string error;
+    if (!frameLog->finish(error))
+        printLine(stderr, "tuftrun: could not write the frame log to " + runSettings.frame_log_path + ": " + error);
+    else if (const uint64_t lost = frameLog->rowsDropped())
+        printLine(stderr, "tuftrun: the frame log lost " + std::to_string(lost) +
+                              " rows: the disk could not keep up with the frames");
+}
+
+// The results record, when "/results=" asked for one; a file that cannot be
+// written is said on stderr and changes nothing else.
+void writeResults(const ResultsInputs& inputs)
+{
+    if (runSettings.results_path.empty())
+        return;
+    std::string error;
+    if (!writeResultsRecord(runSettings.results_path, inputs, error))
+        printLine(stderr, "tuftrun: could not write the results to " + runSettings.results_path + ": " + error);
+}
+
+// The score log line, the frame log and the results record, the result box
+// or score dialog, the Stability Test's summary, and the exit status. The
+// terminal hears first how a stopped Benchmarking run was stopped; both
+// records are written before anything waits on the user.
 int reportRun(MainWindow::QuitCause cause, int signal)
 {
-    const std::string note = runEndNote(runSettings, runStats, cause, signal);
-    if (!note.empty()) {
-        std::fputs((note + "\n").c_str(), stderr);
-        std::fflush(stderr);
+    printLine(stderr, runEndNote(runSettings, runStats, cause, signal));
+    finishFrameLog();
+    // The run's count against its clock's own reading over the same span
+    // (to the start of its last loop turn): they part only where the cap
+    // applied.
+    if (frameRecorder.begun())
+        printLine(stderr, cappedDurationNote(runStats.elapsed_ms.load(), runStats.last_time_ms.load()));
+
+    ResultsInputs results{runSettings,        runStats, systemSummary, frameRecorder,
+                          runEnding(runSettings, runStats, cause), runRequestedAt, std::nullopt};
+    writeResults(results);
+    ContestReportSteps steps = defaultContestReportSteps(checkScoreServerClock);
+    if (!runSettings.results_path.empty()) {
+        // The check after a contest run comes once the record is safe; the
+        // record is written again with its answer.
+        steps.postRunTimerCheck = [check = steps.postRunTimerCheck, &results] {
+            const TimerCheckResult result = check();
+            results.postRunTimerCheck = result;
+            writeResults(results);
+            return result;
+        };
     }
-    reportRunResult(runSettings, runStats, abortReason, systemSummary, scoreLogFileName,
-                    defaultContestReportSteps(checkScoreServerClock));
-    reportStabilitySummary(runSettings, runStats,
-                           stabilitySummaryOf(runStats, furBenchmark.publishedTemperature().highest()), stdout);
+    reportRunResult(runSettings, runStats, abortReason, systemSummary, scoreLogFileName, steps);
+
+    const FrameTimeFigures frameTimes = frameRecorder.cpu().figures();
+    StabilitySummary summary = stabilitySummaryOf(runStats, furBenchmark.publishedTemperature().highest());
+    if (frameTimes.frames > 0)
+        summary.lows = StabilitySummary::Lows{frameTimes.low_1_fps, frameTimes.low_0_1_fps};
+    reportStabilitySummary(runSettings, runStats, summary, stdout);
+
+    // The frame-time figures follow the run's own lines on stdout; a result
+    // box on the screen keeps its text as it is and gets none.
+    const bool resultBoxShown = runSettings.run_mode == 1 && runStats.finished.load() && runSettings.show_score;
+    if (runSettings.unattended || !resultBoxShown)
+        printLine(stdout, frameTimeLine(frameTimes));
     return exitStatusForRun(runSettings, runStats);
 }
 
@@ -285,7 +367,9 @@ std::optional<int> runEngineSession(std::unique_ptr<platform::TerminationSignalW
 
     QueuedMainWindowLink link(window.get());
     RenderLoop loop({runSettings, runStats, abortReason, furBenchmark, link, precisionTimer, platform::displayModes(),
-                     platform::systemScheduler()});
+                     platform::systemScheduler(), &frameRecorder});
+    openFrameLog();
+    runRequestedAt = std::chrono::system_clock::now();
     auto thread = std::make_unique<RenderingThread>([&loop] { loop.run(); });
 
     ProgressLine progress(runSettings, platform::systemClock(), runProgressFigures, ProgressLine::standardError());

@@ -7,4 +7,5 @@ RunStats runStats;
 AbortReason abortReason;
 SystemSummary systemSummary;
 PrecisionTimer precisionTimer;
+FrameRecorder frameRecorder;
 FurBenchmark furBenchmark(runSettings, runStats, systemSummary);

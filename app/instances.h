@@ -2,6 +2,7 @@
 #include "bench/fur_benchmark.h"
 #include "bench/precision_timer.h"
 #include "records/abort_reason.h"
+#include "records/frame_recorder.h"
 #include "records/run_settings.h"
 #include "records/run_stats.h"
 #include "records/system_summary.h"
@@ -15,3 +16,5 @@ extern AbortReason abortReason;
 extern SystemSummary systemSummary;
 extern PrecisionTimer precisionTimer;
 extern FurBenchmark furBenchmark;
+// The frame times of the run, for its results record and the terminal.
+extern FrameRecorder frameRecorder;

@@ -56,3 +56,21 @@ std::string runEndNote(const RunSettings& settings, const RunStats& stats, MainW
         return {};
     return std::string(productName) + ": the run was ended before its limit (" + by + ").";
 }
+
+RunEnding runEnding(const RunSettings& settings, const RunStats& stats, MainWindow::QuitCause cause)
+{
+    if (!stats.scene_ready.load())
+        return RunEnding::Error;
+    if (settings.run_mode == 1 && stats.finished.load())
+        return RunEnding::Limit;
+    switch (cause) {
+    case MainWindow::QuitCause::Signal:
+        return RunEnding::Signal;
+    case MainWindow::QuitCause::None:
+    case MainWindow::QuitCause::RunEnded:
+        // The program closed the window without reaching a limit.
+        return RunEnding::Error;
+    default:
+        return RunEnding::User;
+    }
+}

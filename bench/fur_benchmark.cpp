@@ -3,6 +3,8 @@
 #include "engine/orvane.h"
 #include "thermal/graph_canvas.h"
 
+#include <iterator>
+
 using namespace Orvane_nsp;
 
 namespace {
@@ -109,6 +111,14 @@ void FurBenchmark::present()
                                             "first frame presented %.1f ms after the start of buildScene",
                                             msSince(frame_.buildStart));
     }
+}
+
+void FurBenchmark::collectGpuFrameTimes(FrameRecorder& recorder)
+{
+    uint64_t times[8];
+    const size_t count = Orvane::getInstance()->takeGpuFrameTimes(times, std::size(times));
+    for (size_t i = 0; i < count; ++i)
+        recorder.gpuFrameTime(times[i]);
 }
 
 void FurBenchmark::releaseScene()

@@ -31,6 +31,8 @@ public:
     float sampleTemperature() override;
     void resetRunClock() override;
     void releaseRenderContext() override;
+    float latestTemperature() const override { return thermal_.state.current; }
+    void collectGpuFrameTimes(FrameRecorder& recorder) override;
 
     // F9 in a Stability Test (main thread).
     void requestScreenshot() { screenshots_.request(); }

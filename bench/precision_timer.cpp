@@ -24,6 +24,16 @@ int64_t PrecisionTimer::countsToMs(int64_t counts) const
     return frequency_ > 0 ? counts * 1000 / frequency_ : 0;
 }
 
+int64_t PrecisionTimer::counterNs() const
+{
+    const int64_t counts = clock_.performanceCounter();
+    const int64_t frequency = clock_.performanceFrequency();
+    if (frequency <= 0)
+        return int64_t(clock_.tickCount()) * 1'000'000;
+    // 128 bits: a counter of nanoseconds times 10^9 leaves 64 within seconds.
+    return int64_t(__int128(counts) * 1'000'000'000 / frequency);
+}
+
 int32_t PrecisionTimer::elapsedMs()
 {
     const int64_t now = clock_.performanceCounter();

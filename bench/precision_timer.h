@@ -17,6 +17,9 @@ public:
     void start();
     // Changes the timer's state; one caller at a time.
     int32_t elapsedMs();
+    // The performance counter in nanoseconds, unadjusted: for frame times,
+    // which want the counter's own resolution and no leap correction.
+    int64_t counterNs() const;
 
     int64_t frequency() const { return frequency_; }
     uint32_t processAffinityMask() const { return process_affinity_mask; }

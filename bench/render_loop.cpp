@@ -54,6 +54,8 @@ void RenderLoop::beginLoop()
     d.stats.rendering.store(true);
     d.timer.start();
     d.stats.last_time_ms.store(uint32_t(d.timer.elapsedMs()));
+    if (d.recorder)
+        d.recorder->begin(d.timer.counterNs());
     d.scene.resetRunClock();
     desktopWatchCounter_ = 30;
     if (d.settings.run_mode == 1)
@@ -83,6 +85,10 @@ void RenderLoop::iterate()
     }
 
     d.scene.renderFrame(float(delta) * 0.001f);
+    if (d.recorder) {
+        d.recorder->frameShown(d.timer.counterNs());
+        d.scene.collectGpuFrameTimes(*d.recorder);
+    }
     s.window_frames.store(s.window_frames.load() + 1);
     s.frames.store(s.frames.load() + 1);
 
@@ -114,6 +120,8 @@ void RenderLoop::takeSample()
     // The plain frame count of the window; time beyond 1000 ms is dropped.
     const int32_t sample = int32_t(s.window_frames.load());
     s.current_fps.store(sample);
+    if (d.recorder)
+        d.recorder->secondSampled(d.timer.counterNs(), uint32_t(sample), d.scene.latestTemperature());
     s.window_frames.store(0);
     s.window_ms.store(0);
     if (average_.count == 0) {

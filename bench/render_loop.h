@@ -3,6 +3,7 @@
 #include "records/run_settings.h"
 #include "bench/precision_timer.h"
 #include "records/run_stats.h"
+#include "records/frame_recorder.h"
 #include "platform/display_modes.h"
 #include "platform/scheduler.h"
 
@@ -22,6 +23,12 @@ public:
     virtual void resetRunClock() = 0;
     // The last call on the rendering thread: let go of the GL context.
     virtual void releaseRenderContext() = 0;
+    // The newest temperature the run has read, without reading the sensor;
+    // 0 or less when there is none.
+    virtual float latestTemperature() const { return 0.0f; }
+    // Hands the GPU times of earlier frames that have come back since the
+    // last call to `recorder`; a renderer that cannot measure them gives none.
+    virtual void collectGpuFrameTimes(FrameRecorder& /*recorder*/) {}
 };
 
 // How the rendering thread reaches the main window. Every call is delivered
@@ -66,6 +73,8 @@ public:
         PrecisionTimer& timer;
         platform::DisplayModes& displays;
         platform::Scheduler& scheduler;
+        // The frame times of the run, when they are wanted.
+        FrameRecorder* recorder = nullptr;
     };
 
     explicit RenderLoop(Deps deps) : d(deps) {}

@@ -152,6 +152,11 @@ void Orvane::displayCurrentRenderWindow()
 
 unsigned Orvane::getPresentedFrameCount() const { return presentedFrames_; }
 
+size_t Orvane::takeGpuFrameTimes(uint64_t* out, size_t capacity)
+{
+    return current_ ? current_->takeGpuFrameTimes(out, capacity) : 0;
+}
+
 int Orvane::getRenderWindowCount() const { return context_.glContexts.renderWindowCount(); }
 
 void Orvane::grabFrame(const std::string& path)

@@ -20,6 +20,8 @@
 #include "engine/ov_types.h"
 #include "engine/ov_window_surface.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace Orvane_nsp {
@@ -64,6 +66,10 @@ public:
     ovQuad* createHud(const char* name);
     // Frames presented since start-up.
     unsigned getPresentedFrameCount() const;
+    // The current render window's GPU frame times (nanoseconds) that have
+    // come back since the last call, at most `capacity`; 0 where the driver
+    // cannot measure them.
+    size_t takeGpuFrameTimes(uint64_t* out, size_t capacity);
     // Render windows alive (made and not yet destroyed).
     int getRenderWindowCount() const;
 

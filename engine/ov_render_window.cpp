@@ -32,6 +32,9 @@ bool ovRenderWindow::makeCurrent()
     makeSampleTarget();
     if (sampleFramebuffer_)
         context_->functions()->glBindFramebuffer(GL_FRAMEBUFFER, sampleFramebuffer_);
+    // The first query begins after the first present: the scene's build is
+    // no frame.
+    gpuTimer_.create(context_.get());
     return true;
 }
 
@@ -93,6 +96,7 @@ void ovRenderWindow::releaseGpu()
 {
     if (!context_ || QOpenGLContext::currentContext() != context_.get())
         return;
+    gpuTimer_.release();
     QOpenGLFunctions* gl = context_->functions();
     if (sampleFramebuffer_)
         gl->glDeleteFramebuffers(1, &sampleFramebuffer_);
@@ -107,10 +111,12 @@ void ovRenderWindow::present()
     if (!context_)
         return;
     resolve();
+    gpuTimer_.endFrame();
     if (surface_->isExposedForRendering())
         context_->swapBuffers(surface_);
     else
         context_->functions()->glFlush(); // minimised or covered: still do the work, show nothing
+    gpuTimer_.beginFrame();
     if (sampleFramebuffer_)
         context_->functions()->glBindFramebuffer(GL_FRAMEBUFFER, sampleFramebuffer_);
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/ov_gpu_frame_timer.h"
+
 #include <QOpenGLContext>
 
 #include <memory>
@@ -35,6 +37,9 @@ public:
     // being current there and moves to the GUI thread, which destroys it.
     void releaseFromThread();
 
+    // GPU times of earlier frames that have come back (see ovGpuFrameTimer).
+    size_t takeGpuFrameTimes(uint64_t* out, size_t capacity) { return gpuTimer_.take(out, capacity); }
+
     QOpenGLContext* context() const { return context_.get(); }
     ovWindowSurface* surface() const { return surface_; }
     int width() const { return width_; }
@@ -49,6 +54,7 @@ private:
     unsigned sampleFramebuffer_ = 0;
     unsigned sampleRenderbuffers_[2] = {0, 0};
     bool sampleTargetTried_ = false;
+    ovGpuFrameTimer gpuTimer_;
     void makeSampleTarget();
 };
 

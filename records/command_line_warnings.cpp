@@ -36,6 +36,8 @@ enum class OptionId {
     AddPostProcessing,
     NoGl3Context,
     ScoreServer,
+    Results,
+    FrameLog,
     Help,
 };
 
@@ -81,6 +83,8 @@ constexpr KnownOption knownOptions[] = {
     {"/add_post_processing", OptionId::AddPostProcessing, OptionForm::Switch},
     {"/no_gl3_ctx", OptionId::NoGl3Context, OptionForm::Switch},
     {"/score_server=", OptionId::ScoreServer, OptionForm::Text},
+    {"/results=", OptionId::Results, OptionForm::Text},
+    {"/frame_log=", OptionId::FrameLog, OptionForm::Text},
     {"/help", OptionId::Help, OptionForm::WholeWord}, // "--help"
     {"-h", OptionId::Help, OptionForm::WholeWord},
 };

@@ -63,6 +63,19 @@ std::string commandLineText(int argc, const char* const* argv)
     return text;
 }
 
+namespace {
+
+// The text after `option` up to the next blank, when the option is given.
+void readTextOption(const char* text, const char* option, std::string& value)
+{
+    if (const char* found = std::strstr(text, option)) {
+        const char* begin = found + std::strlen(option);
+        value.assign(begin, std::strcspn(begin, " \t\r\n"));
+    }
+}
+
+} // namespace
+
 void RunSettings::setDefaults(unsigned processorCount)
 {
     startup_dialog = true;
@@ -87,6 +100,8 @@ void RunSettings::setDefaults(unsigned processorCount)
     time_based = 1;
     score_server = defaultScoreServer();
     malformed_score_server.reset();
+    results_path.clear();
+    frame_log_path.clear();
 }
 
 void RunSettings::parseCommandLine(const char* text)
@@ -145,6 +160,8 @@ void RunSettings::parseCommandLine(const char* text)
         else
             malformed_score_server = given;
     }
+    readTextOption(text, "/results=", results_path);
+    readTextOption(text, "/frame_log=", frame_log_path);
 }
 
 void RunSettings::applyCommandLine()
@@ -209,5 +226,7 @@ const char* commandLineHelp()
            "  /add_post_processing         post-processing pass in Stability Test runs\n"
            "  /no_gl3_ctx                  do not ask for an OpenGL 3 context\n"
            "  /score_server=HOST[:PORT]    score server of the contest timer check (port 80 when left out)\n"
+           "  /results=FILE                write the run's results as JSON to FILE at its end (no blanks in FILE)\n"
+           "  /frame_log=FILE              write one CSV row per frame to FILE (no blanks in FILE)\n"
            "  --help, -h                   this list\n";
 }

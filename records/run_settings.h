@@ -65,6 +65,12 @@ struct RunSettings {
     ScoreServer score_server;
     std::optional<std::string> malformed_score_server;
 
+    // Files written at the end of the run ("/results=") and during it
+    // ("/frame_log="); empty when not asked for. A value ends at the first
+    // blank, so a path cannot hold one.
+    std::string results_path;
+    std::string frame_log_path;
+
     void setDefaults(unsigned processorCount);
     // Applies the command line: each option is found by a case-sensitive
     // substring search over the whole text; valued options read an integer

@@ -51,3 +51,43 @@ TEST(RunEndNote, NothingToSayForAFinishedRunOrAStabilityTest)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RunEnding, NamesHowTheRunEndedForItsRecord)
+{
+    RunSettings benchmark;
+    benchmark.run_mode = 1;
+    RunSettings stability;
+    stability.run_mode = 2;
+    RunStats noScene;
+    RunStats running;
+    running.scene_ready.store(true);
+    RunStats finished;
+    finished.scene_ready.store(true);
+    finished.finished.store(true);
+    const struct {
+        const RunSettings& settings;
+        const RunStats& stats;
+        Cause cause;
+        RunEnding ending;
+    } cases[] = {
+        {benchmark, finished, Cause::RunEnded, RunEnding::Limit},
+        {benchmark, finished, Cause::Escape, RunEnding::Limit}, // the limit came first
+        {benchmark, running, Cause::Escape, RunEnding::User},
+        {benchmark, running, Cause::WindowClosed, RunEnding::User},
+        {benchmark, running, Cause::Moved, RunEnding::User},
+        {benchmark, running, Cause::Signal, RunEnding::Signal},
+        {benchmark, noScene, Cause::RunEnded, RunEnding::Error},
+        {benchmark, noScene, Cause::Signal, RunEnding::Error},
+        {stability, running, Cause::MenuExit, RunEnding::User},
+        {stability, running, Cause::Signal, RunEnding::Signal},
+        {stability, noScene, Cause::RunEnded, RunEnding::Error},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(runEndingName(c.ending)) + " from cause " + std::to_string(int(c.cause)));
+        EXPECT_EQ(runEnding(c.settings, c.stats, c.cause), c.ending);
+    }
+}
+
+} // namespace

@@ -350,3 +350,26 @@ TEST_F(LoopFixture, QuitBeforeTheLoopRendersNothingButStillReleases)
 }
 
 } // namespace
+
+// The recorder sees every presented frame at the clock's own resolution (a
+// 2500 ms stall stays 2500 ms there, while the run's count caps it), and
+// every one-second window.
+TEST_F(LoopFixture, RecorderSeesEveryFrameUnclamped)
+{
+    FrameRecorder recorder(64);
+    make();
+    loop = std::make_unique<RenderLoop>(
+        RenderLoop::Deps{settings, stats, abort, scene, window, timer, displays, scheduler, &recorder});
+    ASSERT_TRUE(loop->build());
+    loop->beginLoop();
+    scene.temperature = 0.0f;
+    for (int64_t frameMs : {16, 17, 2500, 1})
+        turn(frameMs);
+    EXPECT_EQ(recorder.cpu().count(), stats.frames.load());
+    EXPECT_EQ(recorder.cpu().newest(), (std::vector<uint64_t>{16'000'000, 17'000'000, 2'500'000'000, 1'000'000}));
+    EXPECT_EQ(stats.elapsed_ms.load(), 16u + 17 + 2000 + 1);
+    EXPECT_EQ(recorder.wallNs(), 2'534'000'000u);
+    ASSERT_EQ(recorder.series().size(), 1u); // the window closed by the stall
+    EXPECT_EQ(recorder.series()[0].frames, 3u);
+    EXPECT_NEAR(recorder.series()[0].fps, 3 / 2.533, 1e-9);
+}

@@ -134,10 +134,13 @@ TEST(StabilitySoak, TwentyFourHoursAccelerated)
         TrackingScene scene(log, source);
         TemperatureGraph graph;
         CurveCanvas canvas;
-        RenderLoop loop({settings, stats, abort, scene, window, timer, displays, scheduler});
+        FrameRecorder recorder;
+        RenderLoop loop({settings, stats, abort, scene, window, timer, displays, scheduler, &recorder});
         ASSERT_TRUE(loop.build());
         loop.beginLoop();
         const size_t titlesAfterStart = window.titles.size();
+        // The frame times' memory is fixed before the first frame.
+        const size_t frameTimeBytes = recorder.cpu().memoryBytes();
 
         constexpr int hours = 24;
         constexpr int64_t hourMs = 3'600'000;
@@ -189,6 +192,11 @@ TEST(StabilitySoak, TwentyFourHoursAccelerated)
             std::printf("%4d  %7zu  %10zu  %14zu\n", hour + 1, log.history().size(),
                         log.history().size() * sizeof(float), log.history().capacity() * sizeof(float));
 
+            // Every frame is recorded, in the same memory as at the start.
+            ASSERT_EQ(recorder.cpu().count(), expectedFrames);
+            EXPECT_EQ(recorder.cpu().memoryBytes(), frameTimeBytes);
+            EXPECT_EQ(recorder.series().size(), stats.elapsed_ms.load() / 1000);
+
             // The graph shows the newest 1000 samples across the same width.
             ASSERT_FALSE(canvas.strips.empty());
             EXPECT_EQ(canvas.strips.back(), TemperatureGraph::pointCount);
@@ -196,6 +204,20 @@ TEST(StabilitySoak, TwentyFourHoursAccelerated)
             canvas.strips.clear();
         }
         EXPECT_FLOAT_EQ(graph.maxTemperature(), 90.0f);
+
+        // 4.32 million frames of 10 ms and 2.16 million of 20 ms, long past
+        // the ring: the figures come from the histogram, within its error.
+        const FrameTimeFigures figures = recorder.cpu().figures();
+        const double bound = FrameTimeStats::histogramRelativeError();
+        EXPECT_FALSE(figures.exact);
+        EXPECT_EQ(figures.frames, expectedFrames);
+        EXPECT_NEAR(figures.mean_ms, 86'400'000.0 / double(expectedFrames), 1e-9);
+        EXPECT_NEAR(figures.p50_ms, 10.0, 10.0 * bound);
+        EXPECT_NEAR(figures.p90_ms, 20.0, 20.0 * bound);
+        EXPECT_NEAR(figures.p99_9_ms, 20.0, 20.0 * bound);
+        EXPECT_DOUBLE_EQ(figures.max_ms, 20.0);
+        EXPECT_NEAR(figures.low_1_fps, 50.0, 50.0 * 2 * bound);
+        EXPECT_EQ(recorder.wallNs(), uint64_t(hours) * hourMs * 1'000'000);
 
         // The log's newest line carries the run time of its sample.
         const std::string text = testsupport::readFile(logPath);

@@ -136,22 +136,24 @@ TEST_F(Lifecycle, NoDisplayToReachIsToldClearly)
     }
 }
 
-// The score log line and the temperature log's closing line are written as
-// soon as the run is over, before the result box waits for OK; a SIGTERM
-// while the box is open closes it and ends the program with both files whole.
+// The score log line, the results record and the temperature log's closing
+// line are written as soon as the run is over, before the result box waits
+// for OK; a SIGTERM while the box is open closes it and ends the program with
+// the files whole.
 TEST_F(Lifecycle, RecordsAreCompleteWhileTheResultBoxWaitsAndATerminationEndsIt)
 {
     testsupport::XvfbServer x(800, 600);
     ASSERT_TRUE(x.running());
     const std::string temperatureLog = dir + "/gpu-temperature.xml";
-    std::string box, lineWhileBoxOpen, temperaturesWhileBoxOpen;
+    std::string box, lineWhileBoxOpen, temperaturesWhileBoxOpen, recordWhileBoxOpen;
     ChildResult run = testsupport::runTuftrun(
-        x.display(), {"/nogui", "/width=160", "/height=120", "/max_time=2000"}, dir,
-        {{"TUFTRUN_SYSFS_ROOT", fakeCardWithTemperature()}}, 120s, [&](int pid) {
+        x.display(), {"/nogui", "/width=160", "/height=120", "/max_time=2000", "/results=" + dir + "/results.json"},
+        dir, {{"TUFTRUN_SYSFS_ROOT", fakeCardWithTemperature()}}, 120s, [&](int pid) {
             box = testsupport::waitForWindowTitled(x.display(), pid, boxCaption, 0, 0, [] { return true; }, 900);
             if (box.empty())
                 return;
             lineWhileBoxOpen = scoreLog();
+            recordWhileBoxOpen = testsupport::readFile(dir + "/results.json");
             temperaturesWhileBoxOpen = testsupport::readFile(temperatureLog);
             kill(pid, SIGTERM);
         });
@@ -161,6 +163,8 @@ TEST_F(Lifecycle, RecordsAreCompleteWhileTheResultBoxWaitsAndATerminationEndsIt)
     EXPECT_NE(lineWhileBoxOpen.find("[DurationInMs=2000] - [Resolution=160x120]"), std::string::npos)
         << lineWhileBoxOpen;
     EXPECT_EQ(scoreLog(), lineWhileBoxOpen) << "one line, written once";
+    EXPECT_NE(recordWhileBoxOpen.find("\"ended\": \"limit\""), std::string::npos) << recordWhileBoxOpen;
+    EXPECT_EQ(testsupport::readFile(dir + "/results.json"), recordWhileBoxOpen) << "written once, before the box";
     ASSERT_GE(temperaturesWhileBoxOpen.size(), temperatureFooter.size());
     EXPECT_EQ(temperaturesWhileBoxOpen.substr(temperaturesWhileBoxOpen.size() - temperatureFooter.size()),
               temperatureFooter);

@@ -146,6 +146,7 @@ TEST(CommandLineWarnings, UsableCommandLinesGiveNone)
         {"/xtreme_burning", "/log_temperature", "/log_score", "/disable_catalyst_warning", "/add_post_processing",
          "/no_gl3_ctx", "/nomenubar", "/noscore", "/unattended", "/quiet", "/score_server=scores.example:8080"},
         {"/nogui", "/nogui"}, // a switch given twice does the same
+        {"/nogui", "--results=run.json", "/frame_log=/tmp/frames.csv"},
     };
     for (const auto& arguments : cases) {
         std::ostringstream trace;

@@ -104,6 +104,17 @@ TEST(RunSettings, PlacementAndSwitches)
     EXPECT_FALSE(settings.gl3_context);
 }
 
+// A file name runs to the next blank; without the option there is none.
+TEST(RunSettings, OutputFilesRunToTheNextBlank)
+{
+    const RunSettings given = parsed("/nogui /results=out/run 1.json\t/frame_log=frames.csv");
+    EXPECT_EQ(given.results_path, "out/run");
+    EXPECT_EQ(given.frame_log_path, "frames.csv");
+    const RunSettings empty = parsed("/nogui /results= /width=640");
+    EXPECT_EQ(empty.results_path, "");
+    EXPECT_EQ(parsed("/nogui").frame_log_path, "");
+}
+
 TEST(RunSettings, VersionShowsItsBoxAndStillReadsTheRest)
 {
     testsupport::MessageRecorder recorder;
