@@ -183,12 +183,20 @@ TEST(ApacheTimerCheck, HonestChecksAgainstApacheWithPhpAreSane)
     constexpr size_t checks = 6;
     std::vector<TimerCheckResult> results(checks, timerCheckNoConnection);
     std::vector<std::thread> threads;
+    // PHP's time() counts whole seconds, so two readings 5.0 s apart differ
+    // by 6 whenever the first falls within the jitter of the next second: on
+    // a loaded machine (scheduling, the two answers' latencies) that is a
+    // failure this test is not about. The checks start between 0.25 and
+    // 0.50 s into a second of the clock Apache reads, leaving every reading
+    // a quarter second from either edge.
+    const auto sinceSecond = std::chrono::system_clock::now().time_since_epoch() % 1s;
+    std::this_thread::sleep_for((1s - sinceSecond + 250ms) % 1s);
     const auto start = std::chrono::steady_clock::now();
     for (size_t i = 0; i < checks; ++i) {
         threads.emplace_back([&, i] {
-            // Spread over a second, so that the checks meet Apache's clock at
-            // different fractions of its second.
-            std::this_thread::sleep_for(std::chrono::milliseconds(170 * i));
+            // Spread a little, so that new connections and kept-alive ones
+            // interleave in Apache's workers.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50 * i));
             const TimerCheckSetup setup = systemTimerCheckSetup(ScoreServer{"127.0.0.1", apache.port()});
             results[i] = runTimerSanityCheck(setup, platform::systemScheduler().processAffinityMask());
         });
