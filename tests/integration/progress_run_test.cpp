@@ -141,7 +141,9 @@ TEST_F(ProgressRun, StabilityTestLineThenItsSummaryWithTheHighestTemperature)
     ASSERT_TRUE(std::regex_search(run.out, summary,
                                   std::regex("\033\\[K\r\nTuftrun v1.6.0\r\nStability Test ended.\r\n"
                                              "- Duration: \\d:\\d\\d \\((\\d+) ms\\)\r\n- Frames: (\\d+)\r\n"
-                                             "- FPS Avg: \\d+\\.\\d\r\n- GPU Temperature Max: 74.0 \u00b0C\r\n")))
+                                             "- FPS Avg: \\d+\\.\\d\r\n"
+                                             "- FPS 1% Low: \\d+\\.\\d\r\n- FPS 0\\.1% Low: \\d+\\.\\d\r\n"
+                                             "- GPU Temperature Max: 74.0 \u00b0C\r\n")))
         << run.out;
     EXPECT_GT(std::stoul(summary[1]), 1000u);
     EXPECT_GT(std::stoul(summary[2]), 0u);

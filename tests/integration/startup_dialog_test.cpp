@@ -205,8 +205,15 @@ TEST(StartupDialogIntegration, AFullScreenModeTheDisplayLacksBringsTheDialogBack
         std::this_thread::sleep_for(1s);
         xdotool(xvfb.display(), {"windowfocus", "--sync", dialog});
         xdotool(xvfb.display(), {"key", "--window", dialog, "Return"});
-        std::this_thread::sleep_for(2500ms);
-        const std::string again = waitForWindow(xvfb.display(), dialogTitle, 5s);
+        // The dialog goes while the run is tried and comes back after the
+        // message; on a loaded machine either may take seconds. (That the
+        // start was tried at all is the message on stderr, checked below.)
+        const auto goneBy = std::chrono::steady_clock::now() + 15s;
+        while (std::chrono::steady_clock::now() < goneBy &&
+               !xdotool(xvfb.display(), {"search", "--onlyvisible", "--name", std::string("^") + dialogTitle + "$"})
+                    .empty())
+            std::this_thread::sleep_for(50ms);
+        const std::string again = waitForWindow(xvfb.display(), dialogTitle, 30s);
         backAfterGo = !again.empty();
         if (backAfterGo)
             xdotool(xvfb.display(), {"key", "--window", again, "Escape"});
