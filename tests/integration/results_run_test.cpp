@@ -191,7 +191,7 @@ TEST_F(ResultsRun, GpuFrameTimesOnlyWhereTheDriverMeasuresThem)
             environment["OV_TEST_FAULTS"] = "timer-query:missing";
         const ChildResult run = testsupport::runTuftrun(
             x.display(),
-            {"/nogui", "/unattended", "/width=96", "/height=64", "/max_time=2500", "/results=" + recordPath}, dir,
+            {"/nogui", "/unattended", "/width=96", "/height=64", "/max_frames=6", "/results=" + recordPath}, dir,
             environment, 90s);
         ASSERT_FALSE(run.timedOut);
         const json r = record();
@@ -241,17 +241,32 @@ TEST_F(ResultsRun, FrameTimesAgreeWithAnIndependentLogger)
     const std::string theirs = dir + "/mangohud";
     std::filesystem::create_directories(theirs);
     testsupport::ChildOptions options;
-    options.arguments = {"--dlsym",        TUFTRUN_BINARY,         "/nogui",
-                         "/unattended",    "/width=96",            "/height=64",
-                         "/max_time=9000", "/frame_log=" + frameLogPath};
+    // A Stability Test, ended once the logger has written its log: it writes
+    // it only when its logging time is up, never at the program's exit, and
+    // how many frames fit in that time depends on how loaded the machine is.
+    options.arguments = {"--dlsym", TUFTRUN_BINARY,  "/nogui",        "/unattended",
+                         "/run_mode=2", "/width=96", "/height=64", "/frame_log=" + frameLogPath};
     // As the program's own runs get it (tests/support/child_process.cpp).
     options.environment = {{"DISPLAY", x.display()},
                            {"LIBGL_ALWAYS_SOFTWARE", "1"},
                            {"MANGOHUD_CONFIG", "output_folder=" + theirs +
-                                                   ",autostart_log=1,log_duration=5,log_interval=0,no_display"}};
+                                                   ",autostart_log=1,log_duration=8,log_interval=0,no_display"}};
     options.unsetEnvironment = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "OV_TEST_FAULTS", "OV_TEST_GRAB"};
     options.workingDirectory = dir;
-    options.timeLimit = 90s;
+    options.timeLimit = 120s;
+    options.whileRunning = [&](int pid) {
+        const auto theirLogWritten = [&] {
+            for (const auto& entry : std::filesystem::directory_iterator(theirs))
+                if (entry.path().string().find("_summary.csv") != std::string::npos)
+                    return true;
+            return false;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + 90s;
+        while (!theirLogWritten() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(100ms);
+        std::this_thread::sleep_for(200ms); // the summary comes last; let it close
+        kill(pid, SIGTERM);
+    };
     const ChildResult run = testsupport::runChild("/usr/bin/mangohud", options);
     ASSERT_FALSE(run.timedOut);
     ASSERT_EQ(run.exitStatus, 0) << run.err;
