@@ -129,8 +129,9 @@ bool isBar(const Rgb& p) { return p.g <= 26 && p.r >= 48; }
 bool isLogoLettering(const Rgb& p) { return p.r > 220 && p.g > 180; }
 
 // The lines of the program's error output that are not Qt's own logging
-// ("QStandardPaths: ...", "qt.gui.imageio.jpeg: ..."): the warnings and
-// errors an unattended run shows.
+// ("QStandardPaths: ...", "qt.gui.imageio.jpeg: ...") nor the note a run on a
+// machine so loaded that frames took over 2 s gives about its timing: the
+// warnings and errors an unattended run shows.
 std::vector<std::string> programMessageLines(const std::string& err)
 {
     std::vector<std::string> lines;
@@ -140,7 +141,8 @@ std::vector<std::string> programMessageLines(const std::string& err)
         if (end == std::string::npos)
             end = err.size();
         const std::string line = err.substr(start, end - start);
-        if (!line.empty() && line.rfind("qt.", 0) != 0 && line.rfind("QStandardPaths:", 0) != 0)
+        if (!line.empty() && line.rfind("qt.", 0) != 0 && line.rfind("QStandardPaths:", 0) != 0 &&
+            line.rfind("Tuftrun: the run counted ", 0) != 0)
             lines.push_back(line);
         start = end + 1;
     }

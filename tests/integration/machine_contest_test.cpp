@@ -183,7 +183,9 @@ TEST(ContestRun, AnUnreachableServerCannotVouchForTheScore)
     testsupport::XvfbServer xvfb(320, 240);
     ASSERT_TRUE(xvfb.running());
     const std::string dir = testsupport::makeTempDir("contest-unreachable");
-    const auto start = std::chrono::steady_clock::now();
+    // That a refused connection ends a check at once, without its five
+    // seconds, the timer check's own tests show on a scripted clock; a bound
+    // on this whole run's wall time only measured how loaded the machine was.
     ChildResult run = testsupport::runTuftrun(
         xvfb.display(), contestArguments("127.0.0.1:" + std::to_string(testsupport::refusedPort())), dir, 60s);
     ASSERT_FALSE(run.timedOut);
@@ -192,8 +194,6 @@ TEST(ContestRun, AnUnreachableServerCannotVouchForTheScore)
                            "Score NOT VALID.\n\n[ SCORE: "),
               std::string::npos)
         << run.out;
-    // Neither check waited its five seconds.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 9s);
     expectOneFullscreenLogLine(dir);
 }
 

@@ -85,7 +85,7 @@ public:
                << "DefaultRuntimeDir " << dir << "\n"
                << "ErrorLog " << dir << "/error.log\n"
                // The client's port tells the connections apart.
-               << "CustomLog " << dir << "/access.log \"%{remote}p %r\"\n"
+               << "CustomLog " << dir << "/access.log \"%{remote}p %r %{usec}t %D\"\n"
                << "DocumentRoot " << root << "\n"
                << "<Directory />\n  Require all granted\n</Directory>\n"
                << "<FilesMatch \"\\.php$\">\n  SetHandler application/x-httpd-php\n</FilesMatch>\n";
@@ -150,7 +150,8 @@ public:
     {
         return testsupport::readFile(dir_ + "/apache.out") + testsupport::readFile(dir_ + "/error.log");
     }
-    // The access log's lines: the client's port and the request line.
+    // The access log's lines: the client's port, the request line, when it
+    // was received (microseconds since the epoch) and how long it took (µs).
     std::vector<std::string> accesses() const
     {
         std::vector<std::string> lines;
@@ -166,6 +167,14 @@ private:
     pid_t pid_ = -1;
     bool ready_ = false;
 };
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
 
 } // namespace
 
@@ -183,20 +192,22 @@ TEST(ApacheTimerCheck, HonestChecksAgainstApacheWithPhpAreSane)
     constexpr size_t checks = 6;
     std::vector<TimerCheckResult> results(checks, timerCheckNoConnection);
     std::vector<std::thread> threads;
-    // PHP's time() counts whole seconds, so two readings 5.0 s apart differ
-    // by 6 whenever the first falls within the jitter of the next second: on
-    // a loaded machine (scheduling, the two answers' latencies) that is a
-    // failure this test is not about. The checks start between 0.25 and
-    // 0.50 s into a second of the clock Apache reads, leaving every reading
-    // a quarter second from either edge.
+    // PHP's time() counts whole seconds. A check whose first request leaves
+    // s seconds into a second reads the server's clock at s + L1 and, 5 s +
+    // e later (e: the check's own oversleep), at s + 5 + e + L2 (L1, L2: the
+    // two answers' latencies); the readings differ by 6 instead of 5 once
+    // s + e + L2 reaches a whole second. On a loaded machine e and L2 reach
+    // hundreds of milliseconds: that is the whole-second protocol, not what
+    // this test is about. Starting every check just after a second begins
+    // leaves almost a whole second for them.
     const auto sinceSecond = std::chrono::system_clock::now().time_since_epoch() % 1s;
-    std::this_thread::sleep_for((1s - sinceSecond + 250ms) % 1s);
+    std::this_thread::sleep_for((1s - sinceSecond + 20ms) % 1s);
     const auto start = std::chrono::steady_clock::now();
     for (size_t i = 0; i < checks; ++i) {
         threads.emplace_back([&, i] {
             // Spread a little, so that new connections and kept-alive ones
             // interleave in Apache's workers.
-            std::this_thread::sleep_for(std::chrono::milliseconds(50 * i));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10 * i));
             const TimerCheckSetup setup = systemTimerCheckSetup(ScoreServer{"127.0.0.1", apache.port()});
             results[i] = runTimerSanityCheck(setup, platform::systemScheduler().processAffinityMask());
         });
@@ -207,7 +218,10 @@ TEST(ApacheTimerCheck, HonestChecksAgainstApacheWithPhpAreSane)
     apache.stop();
 
     for (size_t i = 0; i < checks; ++i)
-        EXPECT_EQ(results[i], timerCheckSane) << "check " << i << "\n" << apache.logs();
+        EXPECT_EQ(results[i], timerCheckSane) << "check " << i << "\n"
+                                              << apache.logs() << "requests (client port, request, "
+                                              << "received in microseconds since the epoch, took µs):\n"
+                                              << joined(apache.accesses());
     EXPECT_LT(took, 12s);
     const std::vector<std::string> accesses = apache.accesses();
     EXPECT_GE(accesses.size(), 2 * checks);
