@@ -63,15 +63,15 @@ struct ResultsRun : testing::Test {
     }
 };
 
-// Once the run renders (a frame or two drawn), `act` ends it.
-std::function<void(int)> onceRunning(const std::string& display, std::function<void(int pid)> act)
+// Once the run is presenting its third frame (the engine's grab hook writes
+// it to `grab`; by then at least one frame of the run's loop is counted,
+// whatever the build presented), `act` ends it: a fixed wait after the window
+// shows can pass before a slow, loaded machine has drawn anything. Ended anyway after the
+// wait runs out, so that the frame count says what went wrong.
+std::function<void(int)> onceAFrameIsDrawn(const std::string& grab, std::function<void(int pid)> act)
 {
-    return [display, act](int pid) {
-        const std::string window =
-            testsupport::waitForWindowTitled(display, pid, runningTitle, 0, 0, [] { return true; }, 600);
-        if (window.empty())
-            return;
-        std::this_thread::sleep_for(1500ms);
+    return [grab, act](int pid) {
+        testsupport::waitForFile(grab, 60s);
         act(pid);
     };
 }
@@ -114,7 +114,10 @@ TEST_F(ResultsRun, EveryWayARunEndsLeavesAValidRecord)
         std::vector<std::string> arguments = {"/nogui", "/unattended", "/width=96", "/height=64",
                                               "/results=" + recordPath, "/frame_log=" + frameLogPath};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        const ChildResult run = testsupport::runTuftrun(display, arguments, dir, 90s, onceRunning(display, c.end));
+        const std::string grab = dir + "/third-frame.png";
+        std::filesystem::remove(grab);
+        const ChildResult run = testsupport::runTuftrun(display, arguments, dir, {{"OV_TEST_GRAB", "3:" + grab}}, 120s,
+                                                        onceAFrameIsDrawn(grab, c.end));
         ASSERT_FALSE(run.timedOut) << run.err;
         const json r = record();
         ASSERT_FALSE(r.is_discarded());
