@@ -373,9 +373,11 @@ TEST(TimerSanityCheck, RealFiveSecondChecksAgainstHonestServersAreSane)
         int connections;
     } cases[] = {
         {"kept_alive", ScoreTestServer::clock(1'700'000'000), {}, 1},
-        // Closed 100 ms before the second request is due.
-        {"closes_4.9s_after_its_last_answer", ScoreTestServer::clock(1'700'000'000),
-         habits([](auto& h) { h.closeWhenIdleFor = 4900ms; }), 2},
+        // Closed before the second request is due: half a second before, as
+        // the test server's thread may be late to close on a loaded machine,
+        // and a request answered on the old connection would not test this.
+        {"closes_4.5s_after_its_last_answer", ScoreTestServer::clock(1'700'000'000),
+         habits([](auto& h) { h.closeWhenIdleFor = 4500ms; }), 2},
         {"keep_alive_off", ScoreTestServer::clock(1'700'000'000),
          habits([](auto& h) { h.closeAfterEachAnswer = true; }), 2},
         {"answers_300ms_after_reading_its_clock", ScoreTestServer::clockAt(1'700'000'000'750),
