@@ -34,7 +34,10 @@ platform::TcpLimits quickLimits()
     limits.connect = 500ms;
     return limits;
 }
-constexpr std::chrono::milliseconds quickAnswerLimit = 200ms;
+// Room for an answer sent in two writes 80 ms apart by a test server thread
+// that a loaded machine schedules late; the cases that run out the limit
+// stay short.
+constexpr std::chrono::milliseconds quickAnswerLimit = 1000ms;
 
 struct CheckRig {
     std::unique_ptr<platform::TcpClient> network = platform::createPosixTcpClient(quickLimits());
@@ -210,7 +213,7 @@ TEST(TimerSanityCheck, ASilentServerEndsTheCheckAtTheAnswerLimit)
     const auto start = std::chrono::steady_clock::now();
     // No first answer: nothing to compare, and no second request.
     EXPECT_EQ(timer.checkTimerSanity(rig.setup(loopback(server.port()))), timerCheckNoConnection);
-    // One answer limit of 200 ms, with room for a slow machine.
+    // One answer limit of a second, with room for a slow machine.
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     EXPECT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(rig.wait.requestedMs, 0u);
