@@ -246,15 +246,19 @@ TEST_F(ResultsRun, FrameTimesAgreeWithAnIndependentLogger)
     testsupport::ChildOptions options;
     options.arguments = {"--dlsym",        TUFTRUN_BINARY,         "/nogui",
                          "/unattended",    "/width=96",            "/height=64",
-                         "/max_time=9000", "/frame_log=" + frameLogPath};
+                         "/max_time=16000", "/frame_log=" + frameLogPath};
     // As the program's own runs get it (tests/support/child_process.cpp).
     options.environment = {{"DISPLAY", x.display()},
                            {"LIBGL_ALWAYS_SOFTWARE", "1"},
                            {"MANGOHUD_CONFIG", "output_folder=" + theirs +
-                                                   ",autostart_log=1,log_duration=5,log_interval=0,no_display"}};
+                                                   ",autostart_log=1,log_duration=10,log_interval=0,no_display"}};
     options.unsetEnvironment = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "OV_TEST_FAULTS", "OV_TEST_GRAB"};
     options.workingDirectory = dir;
-    options.timeLimit = 90s;
+    // Its log covers ten seconds from a second after the first frame, well
+    // inside the run's sixteen (a run's clock never runs ahead of the wall
+    // clock): enough rows to match even at the half a frame per second of a
+    // heavily loaded machine, where five seconds gave two.
+    options.timeLimit = 120s;
     const ChildResult run = testsupport::runChild("/usr/bin/mangohud", options);
     ASSERT_FALSE(run.timedOut);
     ASSERT_EQ(run.exitStatus, 0) << run.err;
