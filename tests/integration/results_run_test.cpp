@@ -192,9 +192,11 @@ TEST_F(ResultsRun, GpuFrameTimesOnlyWhereTheDriverMeasuresThem)
         std::map<std::string, std::string> environment;
         if (!extension)
             environment["OV_TEST_FAULTS"] = "timer-query:missing";
+        // A run of so many frames, not so many seconds: a loaded machine drew
+        // only two in a 2.5 s run, too few for a query to come back.
         const ChildResult run = testsupport::runTuftrun(
             x.display(),
-            {"/nogui", "/unattended", "/width=96", "/height=64", "/max_time=2500", "/results=" + recordPath}, dir,
+            {"/nogui", "/unattended", "/width=96", "/height=64", "/max_frames=8", "/results=" + recordPath}, dir,
             environment, 90s);
         ASSERT_FALSE(run.timedOut);
         const json r = record();
