@@ -240,6 +240,12 @@ std::vector<double> csvColumn(const std::string& text, size_t column)
 // their total time agrees.
 TEST_F(ResultsRun, FrameTimesAgreeWithAnIndependentLogger)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The logger preloads its library ahead of the sanitizer's runtime, which
+    // refuses that (and dies when told not to check): the comparison runs in
+    // the plain build only.
+    GTEST_SKIP() << "the logger's preloaded library cannot run before a sanitizer's runtime";
+#endif
     ASSERT_TRUE(std::filesystem::exists("/usr/bin/mangohud")) << "mangohud (Debian package mangohud) is needed";
     testsupport::XvfbServer x(800, 600);
     ASSERT_TRUE(x.running());
