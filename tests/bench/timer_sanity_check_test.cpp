@@ -34,7 +34,10 @@ platform::TcpLimits quickLimits()
     limits.connect = 500ms;
     return limits;
 }
-constexpr std::chrono::milliseconds quickAnswerLimit = 200ms;
+// Room for an answer sent in two writes 80 ms apart by a test server thread
+// that a loaded machine schedules late; the cases that run out the limit
+// stay short.
+constexpr std::chrono::milliseconds quickAnswerLimit = 1000ms;
 
 struct CheckRig {
     std::unique_ptr<platform::TcpClient> network = platform::createPosixTcpClient(quickLimits());
@@ -210,7 +213,7 @@ TEST(TimerSanityCheck, ASilentServerEndsTheCheckAtTheAnswerLimit)
     const auto start = std::chrono::steady_clock::now();
     // No first answer: nothing to compare, and no second request.
     EXPECT_EQ(timer.checkTimerSanity(rig.setup(loopback(server.port()))), timerCheckNoConnection);
-    // One answer limit of 200 ms, with room for a slow machine.
+    // One answer limit of a second, with room for a slow machine.
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     EXPECT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(rig.wait.requestedMs, 0u);
@@ -373,9 +376,11 @@ TEST(TimerSanityCheck, RealFiveSecondChecksAgainstHonestServersAreSane)
         int connections;
     } cases[] = {
         {"kept_alive", ScoreTestServer::clock(1'700'000'000), {}, 1},
-        // Closed 100 ms before the second request is due.
-        {"closes_4.9s_after_its_last_answer", ScoreTestServer::clock(1'700'000'000),
-         habits([](auto& h) { h.closeWhenIdleFor = 4900ms; }), 2},
+        // Closed before the second request is due: half a second before, as
+        // the test server's thread may be late to close on a loaded machine,
+        // and a request answered on the old connection would not test this.
+        {"closes_4.5s_after_its_last_answer", ScoreTestServer::clock(1'700'000'000),
+         habits([](auto& h) { h.closeWhenIdleFor = 4500ms; }), 2},
         {"keep_alive_off", ScoreTestServer::clock(1'700'000'000),
          habits([](auto& h) { h.closeAfterEachAnswer = true; }), 2},
         {"answers_300ms_after_reading_its_clock", ScoreTestServer::clockAt(1'700'000'000'750),

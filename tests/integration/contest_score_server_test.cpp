@@ -87,7 +87,14 @@ TEST(ContestAgainstTheScoreServer, TheIdShownInTheDialogIsTheRunOnTheServersPage
         // The e-mail entry has the focus and "Get Validation ID" follows it.
         xdotool({"key", "Tab"});
         xdotool({"key", "space"});
-        std::this_thread::sleep_for(1500ms);
+        // Once the server has answered the request (a loaded machine may take
+        // longer than any fixed wait), and a moment for the dialog to show
+        // the id or an error box.
+        const auto answeredBy = std::chrono::steady_clock::now() + 20s;
+        while (occurrences(server.log(), " GET /benchmarks/validate_tuftrun.php 200\n") < 1 &&
+               std::chrono::steady_clock::now() < answeredBy)
+            std::this_thread::sleep_for(100ms);
+        std::this_thread::sleep_for(500ms);
         windowsAfterFetch.store(int(captionedWindows().size()));
         // The fetched id disables the button, which hands the focus on to the
         // name; three Tabs pass the two optional ids and reach the id box.

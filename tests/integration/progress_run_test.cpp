@@ -3,10 +3,12 @@
 // before the score, the note on a stopped run and the Stability Test's
 // summary; and nothing of it with /quiet or with stderr on a pipe.
 #include "tests/support/child_process.h"
+#include "tests/support/x11_windows.h"
 #include "tests/support/xvfb_server.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +37,10 @@ struct ProgressRun : testing::Test {
     // an interactive shell runs it; `stopAfter` ends it with SIGTERM after
     // that many seconds (0: the run ends by itself). script(1) hands back
     // everything the terminal showed, with its CR LF line ends.
+    // The program's pid lands in `pidFile` (the shell script(1) starts
+    // writes its own and execs the program), and what the terminal shows so
+    // far in `shownFile` (flushed as it comes), so that a test can act on what
+    // the run has shown instead of guessing how long a loaded machine needs.
     ChildResult onTerminal(const std::string& display, const std::string& arguments, int stopAfter = 0,
                            const std::map<std::string, std::string>& environment = {},
                            std::function<void(int)> whileRunning = {})
@@ -42,8 +48,9 @@ struct ProgressRun : testing::Test {
         std::string command = std::string(TUFTRUN_BINARY) + " " + arguments;
         if (stopAfter > 0)
             command = "timeout --foreground -s TERM " + std::to_string(stopAfter) + " " + command;
+        command = "echo $$ > '" + pidFile + "' && exec " + command;
         testsupport::ChildOptions options;
-        options.arguments = {"-qfec", command, "/dev/null"};
+        options.arguments = {"-qfec", command, shownFile};
         options.environment = environment;
         options.environment["DISPLAY"] = display;
         options.environment["LIBGL_ALWAYS_SOFTWARE"] = "1";
@@ -52,6 +59,21 @@ struct ProgressRun : testing::Test {
         options.workingDirectory = dir;
         options.timeLimit = 90s;
         return testsupport::runChild(scriptProgram, options);
+    }
+
+    std::string pidFile = dir + "/program.pid";
+    std::string shownFile = dir + "/terminal.txt";
+
+    // Waits until the terminal has shown progress lines that satisfy
+    // `enough`, at most `limit`.
+    bool waitUntilShown(const std::function<bool(const std::vector<std::string>&)>& enough,
+                        std::chrono::milliseconds limit);
+    // SIGTERM to the program itself, as a user's `kill` would send it.
+    void terminateProgram()
+    {
+        const std::string pid = testsupport::readFile(pidFile);
+        if (!pid.empty() && std::stoi(pid) > 0)
+            ::kill(std::stoi(pid), SIGTERM);
     }
 
     // An AMD card with a hwmon temperature in a sysfs tree of the test's own
@@ -85,6 +107,27 @@ std::vector<std::string> progressLines(const std::string& shown)
     return lines;
 }
 
+bool ProgressRun::waitUntilShown(const std::function<bool(const std::vector<std::string>&)>& enough,
+                                 std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!enough(progressLines(testsupport::readFile(shownFile)))) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(100ms);
+    }
+    return true;
+}
+
+// True once a progress line shows `text`.
+std::function<bool(const std::vector<std::string>&)> aLineShows(const std::string& text)
+{
+    return [text](const std::vector<std::string>& lines) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+}
+
 TEST_F(ProgressRun, BenchmarkLineIsRewrittenThenEndedBeforeTheScore)
 {
     testsupport::XvfbServer x(1024, 768);
@@ -109,8 +152,15 @@ TEST_F(ProgressRun, StoppedBenchmarkEndsTheLineBeforeItsNote)
 {
     testsupport::XvfbServer x(1024, 768);
     ASSERT_TRUE(x.running());
-    const ChildResult run = onTerminal(x.display(), "/nogui /unattended /width=160 /height=120 /max_time=600000", 10);
+    // Stopped once two lines have shown, however long the start took.
+    bool shown = false;
+    const ChildResult run =
+        onTerminal(x.display(), "/nogui /unattended /width=160 /height=120 /max_time=600000", 0, {}, [&](int) {
+            shown = waitUntilShown([](const auto& lines) { return lines.size() >= 2; }, 60s);
+            terminateProgram();
+        });
     ASSERT_FALSE(run.timedOut);
+    EXPECT_TRUE(shown) << run.out;
     EXPECT_GE(progressLines(run.out).size(), 2u) << run.out;
     EXPECT_NE(run.out.find("\033[K\r\nTuftrun: the run was ended before its limit (SIGTERM).\r\n"), std::string::npos)
         << run.out;
@@ -122,15 +172,23 @@ TEST_F(ProgressRun, StabilityTestLineThenItsSummaryWithTheHighestTemperature)
     ASSERT_TRUE(x.running());
     setTemperature("61500");
     // The card warms up, then cools down again before the run ends: the
-    // summary has the peak, not the last reading.
-    const ChildResult run = onTerminal(x.display(), "/nogui /unattended /run_mode=2 /width=160 /height=120", 10,
-                                       {{"TUFTRUN_SYSFS_ROOT", sysfs}}, [this](int) {
-                                           std::this_thread::sleep_for(4s);
-                                           setTemperature("74000");
-                                           std::this_thread::sleep_for(4s);
-                                           setTemperature("58000");
+    // summary has the peak, not the last reading. Each change waits until the
+    // line shows the reading before it, and the run ends once the last one
+    // has shown, so a slow start cannot skip a reading.
+    bool allShown = false;
+    const ChildResult run = onTerminal(x.display(), "/nogui /unattended /run_mode=2 /width=160 /height=120", 0,
+                                       {{"TUFTRUN_SYSFS_ROOT", sysfs}}, [&](int) {
+                                           if (waitUntilShown(aLineShows("GPU 62 \u00b0C"), 60s)) {
+                                               setTemperature("74000");
+                                               if (waitUntilShown(aLineShows("GPU 74 \u00b0C"), 20s)) {
+                                                   setTemperature("58000");
+                                                   allShown = waitUntilShown(aLineShows("GPU 58 \u00b0C"), 20s);
+                                               }
+                                           }
+                                           terminateProgram();
                                        });
     ASSERT_FALSE(run.timedOut);
+    EXPECT_TRUE(allShown) << run.out;
     const std::vector<std::string> lines = progressLines(run.out);
     ASSERT_GE(lines.size(), 2u) << run.out;
     for (const std::string& text : lines) // no limit; the newest reading
@@ -163,8 +221,12 @@ TEST_F(ProgressRun, QuietOrStderrOnAPipeGetsNoLine)
     // stderr and stdout on pipes: no carriage returns, no escapes; the
     // summary still reaches stdout.
     const ChildResult piped = testsupport::runTuftrun(
-        x.display(), {"/nogui", "/unattended", "/run_mode=2", "/width=160", "/height=120"}, dir, 60s, [](int pid) {
-            std::this_thread::sleep_for(8s); // well after the window is up
+        x.display(), {"/nogui", "/unattended", "/run_mode=2", "/width=160", "/height=120"}, dir, 60s, [&x](int pid) {
+            // Once the run is under way (its window says so, however long
+            // the build took on a loaded machine), and a moment into it.
+            testsupport::waitForWindowTitled(x.display(), pid, "--::. Orvane Tuftrun .::-- . Running[.][.][.]", 0, 0,
+                                             [] { return true; }, 600);
+            std::this_thread::sleep_for(1s);
             ::kill(pid, SIGTERM);
         });
     ASSERT_FALSE(piped.timedOut);

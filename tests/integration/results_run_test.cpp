@@ -63,15 +63,15 @@ struct ResultsRun : testing::Test {
     }
 };
 
-// Once the run renders (a frame or two drawn), `act` ends it.
-std::function<void(int)> onceRunning(const std::string& display, std::function<void(int pid)> act)
+// Once the run is presenting its third frame (the engine's grab hook writes
+// it to `grab`; by then at least one frame of the run's loop is counted,
+// whatever the build presented), `act` ends it: a fixed wait after the window
+// shows can pass before a slow, loaded machine has drawn anything. Ended anyway after the
+// wait runs out, so that the frame count says what went wrong.
+std::function<void(int)> onceAFrameIsDrawn(const std::string& grab, std::function<void(int pid)> act)
 {
-    return [display, act](int pid) {
-        const std::string window =
-            testsupport::waitForWindowTitled(display, pid, runningTitle, 0, 0, [] { return true; }, 600);
-        if (window.empty())
-            return;
-        std::this_thread::sleep_for(1500ms);
+    return [grab, act](int pid) {
+        testsupport::waitForFile(grab, 60s);
         act(pid);
     };
 }
@@ -114,7 +114,10 @@ TEST_F(ResultsRun, EveryWayARunEndsLeavesAValidRecord)
         std::vector<std::string> arguments = {"/nogui", "/unattended", "/width=96", "/height=64",
                                               "/results=" + recordPath, "/frame_log=" + frameLogPath};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        const ChildResult run = testsupport::runTuftrun(display, arguments, dir, 90s, onceRunning(display, c.end));
+        const std::string grab = dir + "/third-frame.png";
+        std::filesystem::remove(grab);
+        const ChildResult run = testsupport::runTuftrun(display, arguments, dir, {{"OV_TEST_GRAB", "3:" + grab}}, 120s,
+                                                        onceAFrameIsDrawn(grab, c.end));
         ASSERT_FALSE(run.timedOut) << run.err;
         const json r = record();
         ASSERT_FALSE(r.is_discarded());
@@ -189,9 +192,11 @@ TEST_F(ResultsRun, GpuFrameTimesOnlyWhereTheDriverMeasuresThem)
         std::map<std::string, std::string> environment;
         if (!extension)
             environment["OV_TEST_FAULTS"] = "timer-query:missing";
+        // A run of so many frames, not so many seconds: a loaded machine drew
+        // only two in a 2.5 s run, too few for a query to come back.
         const ChildResult run = testsupport::runTuftrun(
             x.display(),
-            {"/nogui", "/unattended", "/width=96", "/height=64", "/max_frames=6", "/results=" + recordPath}, dir,
+            {"/nogui", "/unattended", "/width=96", "/height=64", "/max_frames=8", "/results=" + recordPath}, dir,
             environment, 90s);
         ASSERT_FALSE(run.timedOut);
         const json r = record();
@@ -235,6 +240,12 @@ std::vector<double> csvColumn(const std::string& text, size_t column)
 // their total time agrees.
 TEST_F(ResultsRun, FrameTimesAgreeWithAnIndependentLogger)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The logger preloads its library ahead of the sanitizer's runtime, which
+    // refuses that (and dies when told not to check): the comparison runs in
+    // the plain build only.
+    GTEST_SKIP() << "the logger's preloaded library cannot run before a sanitizer's runtime";
+#endif
     ASSERT_TRUE(std::filesystem::exists("/usr/bin/mangohud")) << "mangohud (Debian package mangohud) is needed";
     testsupport::XvfbServer x(800, 600);
     ASSERT_TRUE(x.running());
@@ -244,8 +255,8 @@ TEST_F(ResultsRun, FrameTimesAgreeWithAnIndependentLogger)
     // A Stability Test, ended once the logger has written its log: it writes
     // it only when its logging time is up, never at the program's exit, and
     // how many frames fit in that time depends on how loaded the machine is.
-    options.arguments = {"--dlsym", TUFTRUN_BINARY,  "/nogui",        "/unattended",
-                         "/run_mode=2", "/width=96", "/height=64", "/frame_log=" + frameLogPath};
+    options.arguments = {"--dlsym",     TUFTRUN_BINARY, "/nogui",     "/unattended",
+                         "/run_mode=2", "/width=96",    "/height=64", "/frame_log=" + frameLogPath};
     // As the program's own runs get it (tests/support/child_process.cpp).
     options.environment = {{"DISPLAY", x.display()},
                            {"LIBGL_ALWAYS_SOFTWARE", "1"},

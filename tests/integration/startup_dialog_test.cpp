@@ -124,6 +124,9 @@ TEST(StartupDialogIntegration, WindowedRunLargerThanTheDesktopIsRefusedAndTheDia
         const int y = 166 * height / 359;
         xdotool(xvfb.display(), {"mousemove", "--window", dialog, std::to_string(x), std::to_string(y), "click", "1"});
         std::this_thread::sleep_for(300ms);
+        // A dialog just mapped may not take keys yet: the key goes once the
+        // dialog has the focus.
+        xdotool(xvfb.display(), {"windowfocus", "--sync", dialog});
         xdotool(xvfb.display(), {"key", "--window", dialog, "Return"});
         std::this_thread::sleep_for(1500ms);
         stillOpen = !waitForWindow(xvfb.display(), dialogTitle, 1s).empty();

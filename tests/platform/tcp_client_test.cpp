@@ -257,8 +257,10 @@ TEST(TcpClient, DiscardingWhatIsPendingTellsAnOpenConnectionFromAClosedOne)
 {
     // The tail of an answer that was read only up to its bracket is dropped,
     // and the connection is still good for the next request.
+    // The server's idle limit leaves the second request, due a moment after
+    // the first answer, plenty of room on a loaded machine.
     testsupport::ScoreTestServer::Habits closing;
-    closing.closeWhenIdleFor = 200ms;
+    closing.closeWhenIdleFor = 1s;
     testsupport::ScoreTestServer server(testsupport::ScoreTestServer::bodies({"[1] tail", "[2]"}), closing);
     ASSERT_TRUE(server.running());
     auto client = platform::createPosixTcpClient(limitsOf(500ms));
@@ -273,14 +275,25 @@ TEST(TcpClient, DiscardingWhatIsPendingTellsAnOpenConnectionFromAClosedOne)
     std::this_thread::sleep_for(50ms);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(platform::discardPending(*connection));
-    EXPECT_LT(since(start), 50ms) << "it does not wait";
+    // Well under the half-second limit a waiting read would run out, with
+    // room for a loaded machine to preempt a call that returns at once.
+    EXPECT_LT(since(start), 250ms) << "it does not wait";
     const platform::Answer second = platform::exchange(*connection, request, 4095, closedBracket, 500ms);
     EXPECT_EQ(second.end, platform::AnswerEnd::Complete);
     EXPECT_EQ(second.text.rfind("HTTP/1.1 200 OK", 0), 0u) << second.text;
     EXPECT_EQ(second.text.find("tail"), std::string::npos);
     EXPECT_NE(second.text.find("[2]"), std::string::npos);
 
-    // Idle past the server's limit: closed.
-    std::this_thread::sleep_for(400ms);
-    EXPECT_FALSE(platform::discardPending(*connection));
+    // Idle past the server's limit: closed. When the server's thread gets
+    // to close it is up to the scheduler, so the answer is awaited (each
+    // call still returns at once) rather than expected at a guessed moment.
+    std::this_thread::sleep_for(closing.closeWhenIdleFor);
+    const auto closedBy = std::chrono::steady_clock::now() + 10s;
+    bool open = true;
+    while (open && std::chrono::steady_clock::now() < closedBy) {
+        open = platform::discardPending(*connection);
+        if (open)
+            std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_FALSE(open) << "still taken for open 10 s after the server closed it";
 }

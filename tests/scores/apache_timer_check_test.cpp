@@ -78,6 +78,12 @@ public:
                << "ServerName 127.0.0.1\n"
                << "Listen 127.0.0.1:" << port_ << "\n"
                << "LoadModule mpm_prefork_module " << apacheModules << "/mod_mpm_prefork.so\n"
+               // A worker ready for every check at once: with the default
+               // five, the sixth connection waits for a worker to be forked
+               // (up to a second), and a first answer that late against a
+               // prompt second one makes the whole-second readings straddle
+               // a second. The keep-alive settings stay at their defaults.
+               << "StartServers 10\nMinSpareServers 10\nMaxSpareServers 20\n"
                << "LoadModule authz_core_module " << apacheModules << "/mod_authz_core.so\n"
                << "LoadModule php_module " << phpModule << "\n"
                << (geteuid() == 0 ? "User www-data\nGroup www-data\n" : "")
