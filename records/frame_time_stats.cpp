@@ -29,6 +29,23 @@ double lowFps(uint64_t frames, long double slowestNs)
     return slowestNs > 0 ? double(frames * 1e9L / slowestNs) : 0.0;
 }
 
+// The figures both ways of reading the frames give: `at` a share's frame time
+// in milliseconds, `low` the frames per second of a share's slowest frames.
+template <typename At, typename Low>
+FrameTimeFigures percentilesAndLows(const At& at, const Low& low, bool exact)
+{
+    FrameTimeFigures figures;
+    figures.p50_ms = at(p50);
+    figures.p90_ms = at(p90);
+    figures.p95_ms = at(p95);
+    figures.p99_ms = at(p99);
+    figures.p99_9_ms = at(p99_9);
+    figures.low_1_fps = low(slowest1);
+    figures.low_0_1_fps = low(slowest0_1);
+    figures.exact = exact;
+    return figures;
+}
+
 } // namespace
 
 FrameTimeStats::FrameTimeStats(size_t ringFrames)
@@ -109,16 +126,7 @@ FrameTimeFigures FrameTimeStats::exactFigures() const
             sum += sorted[i];
         return lowFps(k, sum);
     };
-    FrameTimeFigures figures;
-    figures.p50_ms = at(p50);
-    figures.p90_ms = at(p90);
-    figures.p95_ms = at(p95);
-    figures.p99_ms = at(p99);
-    figures.p99_9_ms = at(p99_9);
-    figures.low_1_fps = low(slowest1);
-    figures.low_0_1_fps = low(slowest0_1);
-    figures.exact = true;
-    return figures;
+    return percentilesAndLows(at, low, true);
 }
 
 FrameTimeFigures FrameTimeStats::histogramFigures() const
@@ -153,14 +161,5 @@ FrameTimeFigures FrameTimeStats::histogramFigures() const
         }
         return lowFps(k, sum);
     };
-    FrameTimeFigures figures;
-    figures.p50_ms = at(p50);
-    figures.p90_ms = at(p90);
-    figures.p95_ms = at(p95);
-    figures.p99_ms = at(p99);
-    figures.p99_9_ms = at(p99_9);
-    figures.low_1_fps = low(slowest1);
-    figures.low_0_1_fps = low(slowest0_1);
-    figures.exact = false;
-    return figures;
+    return percentilesAndLows(at, low, false);
 }
