@@ -3,6 +3,7 @@
 // before the score, the note on a stopped run and the Stability Test's
 // summary; and nothing of it with /quiet or with stderr on a pipe.
 #include "tests/support/child_process.h"
+#include "tests/support/fake_amd_card.h"
 #include "tests/support/x11_windows.h"
 #include "tests/support/xvfb_server.h"
 
@@ -80,21 +81,8 @@ struct ProgressRun : testing::Test {
     // (TUFTRUN_SYSFS_ROOT), the reading replaced whole so that the program
     // never reads half a number.
     std::string sysfs = dir + "/sys";
-    void setTemperature(const std::string& millidegrees)
-    {
-        write("class/drm/card0/device/vendor", "0x1002\n");
-        write("class/drm/card0/device/device", "0x73bf\n");
-        write("class/drm/card0/device/boot_vga", "1\n");
-        write("class/drm/card0/device/hwmon/hwmon0/temp1_input.new", millidegrees + "\n");
-        std::filesystem::rename(sysfs + "/class/drm/card0/device/hwmon/hwmon0/temp1_input.new",
-                                sysfs + "/class/drm/card0/device/hwmon/hwmon0/temp1_input");
-    }
-    void write(const std::string& below, const std::string& text)
-    {
-        const std::filesystem::path path = sysfs + "/" + below;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
-    }
+    testsupport::FakeAmdCard card{sysfs};
+    void setTemperature(const std::string& millidegrees) { card.install(millidegrees); }
 };
 
 // The progress lines in what the terminal showed.

@@ -4,6 +4,7 @@
 // out: Escape, SIGTERM, and the stop wait running out.
 #include "engine/ov_test_hooks.h"
 #include "tests/support/child_process.h"
+#include "tests/support/fake_amd_card.h"
 #include "tests/support/xvfb_server.h"
 
 #include <QByteArray>
@@ -73,26 +74,8 @@ protected:
     void TearDown() override { std::filesystem::remove_all(dir); }
 
     // card0: an AMD card, the firmware's display, with a hwmon temperature.
-    void fakeAmdCard(const std::string& millidegrees)
-    {
-        write("class/drm/card0/device/vendor", "0x1002\n");
-        write("class/drm/card0/device/device", "0x73bf\n");
-        write("class/drm/card0/device/boot_vga", "1\n");
-        setTemperature(millidegrees);
-    }
-    void setTemperature(const std::string& millidegrees)
-    {
-        // Replaced whole, so that the program never reads half a number.
-        write("class/drm/card0/device/hwmon/hwmon0/temp1_input.new", millidegrees + "\n");
-        std::filesystem::rename(sysfs + "/class/drm/card0/device/hwmon/hwmon0/temp1_input.new",
-                                sysfs + "/class/drm/card0/device/hwmon/hwmon0/temp1_input");
-    }
-    void write(const std::string& below, const std::string& text)
-    {
-        const std::filesystem::path path = sysfs + "/" + below;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
-    }
+    void fakeAmdCard(const std::string& millidegrees) { card.install(millidegrees); }
+    void setTemperature(const std::string& millidegrees) { card.setTemperature(millidegrees); }
 
     ChildResult run(const std::vector<std::string>& arguments, std::map<std::string, std::string> environment,
                     std::function<void(int)> whileRunning = {})
@@ -123,6 +106,7 @@ protected:
     XvfbServer xvfb{1280, 1024};
     std::string dir = makeTempDir("tuftrun-temperature");
     std::string sysfs = dir + "/sys";
+    testsupport::FakeAmdCard card{sysfs};
     std::string logPath = dir + "/gpu-temperature.xml";
 };
 
