@@ -31,5 +31,5 @@ fi
   exit 1
 }
 rm -rf "$source"
-lintian --fail-on error --no-tag-display-limit "$out"/tuftrun_"$version"_*.changes | tee "$out/lintian.log"
+lintian --fail-on error --tag-display-limit 0 "$out"/tuftrun_"$version"_*.changes | tee "$out/lintian.log"
 ls "$out"/*.deb
