@@ -30,7 +30,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-mirror=$(grep -rhoE '^(URIs:|deb) +https?://[^ ]+/debian/?( |$)' /etc/apt/sources.list /etc/apt/sources.list.d 2>/dev/null |
+# The Debian mirror this machine's own apt sources name.
+mirror=$( (grep -rhoE '^(URIs:|deb) +https?://[^ ]+/debian/?( |$)' /etc/apt/sources.list /etc/apt/sources.list.d 2>/dev/null || true) |
   head -1 | awk '{print $2}')
 mirror=${mirror:-http://deb.debian.org/debian}
 mkdir -p "$root"
@@ -57,7 +58,11 @@ cp "${debs[@]}" "$root/tmp/debs/"
 in_root() { chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8 "$@"; }
 in_root dpkg-query -W -f='${Package}\n' | sort >"$work/before"
 in_root apt-get update -qq
-if ! in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq /tmp/debs/*.deb >"$work/apt.log" 2>&1; then
+in_root_debs=()
+for deb in "${debs[@]}"; do
+  in_root_debs+=("/tmp/debs/$(basename "$deb")")
+done
+if ! in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${in_root_debs[@]}" >"$work/apt.log" 2>&1; then
   tail -30 "$work/apt.log" >&2
   echo "FAIL: apt could not install the packages" >&2; exit 1
 fi
@@ -78,7 +83,9 @@ for package in $added; do
   esac
 done
 # The installed program carries no test hooks: their variables are unknown to it.
-if grep -qa "OV_TEST_" "$root/usr/bin/tuftrun"; then
+if [ ! -f "$root/usr/bin/tuftrun" ]; then
+  fail "/usr/bin/tuftrun is not installed"
+elif grep -qa "OV_TEST_" "$root/usr/bin/tuftrun"; then
   fail "the installed tuftrun carries the test hooks (OV_TEST_...)"
 fi
 for file in /usr/share/man/man1/tuftrun.1.gz /usr/share/applications/example.tuftrun.Tuftrun.desktop \
