@@ -5,7 +5,9 @@
 #                                 (tools/packages/run.list)
 #   tools/install-deps.sh test    that and what the test suite needs
 #                                 (tools/packages/test.list); the default
-#   tools/install-deps.sh --print run|test
+#   tools/install-deps.sh package what building the Debian packages needs
+#                                 (run.list and tools/packages/package.list)
+#   tools/install-deps.sh --print run|test|package
 #                                 list the packages, install nothing
 #
 # TUFTRUN_PACKAGE_LISTS names another folder of lists (the checker's own test
@@ -24,7 +26,8 @@ kind=${1:-test}
 case "$kind" in
   run) lists=(run) ;;
   test) lists=(run test) ;;
-  *) echo "usage: tools/install-deps.sh [--print] [run|test]" >&2; exit 2 ;;
+  package) lists=(run package) ;;
+  *) echo "usage: tools/install-deps.sh [--print] [run|test|package]" >&2; exit 2 ;;
 esac
 
 packages=()

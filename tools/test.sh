@@ -5,6 +5,9 @@
 #   address  the same suite built with AddressSanitizer, LeakSanitizer and
 #            UndefinedBehaviorSanitizer (tools/sanitize.sh, ./build-asan)
 #   fuzz     every fuzz target for 20 seconds (tools/fuzz.sh, ./build-fuzz)
+#   package  the Debian packages built (tools/package.sh, ./build-package) and
+#            installed into a minimal Debian 12 root
+#            (tools/package-install-test.sh)
 #
 #   tools/test.sh [stage...]    (no stage: all three, in that order)
 #
@@ -26,7 +29,8 @@ for stage in "${stages[@]}"; do
         ctest --output-on-failure --timeout 600 -j "${TUFTRUN_TEST_JOBS:-2}" ) || failed+=("$stage") ;;
     address) "$top/tools/sanitize.sh" address || failed+=("$stage") ;;
     fuzz) "$top/tools/fuzz.sh" 20 || failed+=("$stage") ;;
-    *) echo "tools/test.sh: unknown stage '$stage' (plain, address, fuzz)" >&2; exit 2 ;;
+    package) ( "$top/tools/package.sh" && "$top/tools/package-install-test.sh" ) || failed+=("$stage") ;;
+    *) echo "tools/test.sh: unknown stage '$stage' (plain, address, fuzz, package)" >&2; exit 2 ;;
   esac
 done
 echo "== tools/test.sh: done ($(date -u +%H:%M:%S))"
