@@ -1,4 +1,5 @@
 #include "server/access_log.h"
+#include "server/address_purge.h"
 #include "server/open_store.h"
 #include "server/score_routes.h"
 #include "server/server_options.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv)
 
     try {
         auto store = openStore(options.database, int(options.limits.workers));
+        AddressPurge purge(*store, options.limits.keepAddressesDays);
         ScoreRoutes routes(*store, options.limits);
         ServingCore core(routes, options.limits);
         const int port = core.listen(options.host, options.port);

@@ -213,7 +213,7 @@ HttpAnswer ScoreRoutes::answerValidation(const HttpRequest& request)
     StoredSubmission submission;
     submission.run = std::get<Submission>(parsed);
     submission.receivedAt = unixSeconds();
-    submission.clientAddress = client;
+    submission.clientAddress = limits_.keepAddressesDays > 0 ? client : std::string();
     // 96 random bits make a repeat all but impossible; a taken id is still
     // never handed out twice.
     for (int attempt = 0; attempt < 3; ++attempt) {

@@ -34,4 +34,7 @@ struct ServerLimits {
     // The reverse proxy whose X-Forwarded-For names the real client; empty
     // when the server faces its clients directly.
     std::string trustedProxy;
+    // How long a stored run keeps the address it came from: long enough to
+    // find the source of a flood of fake scores, no longer. 0 stores none.
+    int keepAddressesDays = 30;
 };

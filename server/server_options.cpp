@@ -89,7 +89,7 @@ ServerOptionsResult parseServerOptions(const std::vector<std::string>& arguments
             auto n = number(value, 0, 36500);
             if (!n)
                 return {std::nullopt, "--keep-addresses-days wants 0 to 36500"};
-            options.keepAddressesDays = int(*n);
+            options.limits.keepAddressesDays = int(*n);
         } else if (option == "--submissions-per-minute") {
             auto n = number(value, 1, 1000000000);
             if (!n)

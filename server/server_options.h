@@ -11,8 +11,6 @@ struct ServerOptions {
     int port = 8080;
     std::string database = "tuftrun-scores.sqlite";
     ServerLimits limits;
-    // How long a stored run keeps the address it came from.
-    int keepAddressesDays = 30;
     bool help = false;
 };
 
