@@ -102,7 +102,11 @@ void HttpConnection::onRequestRead(beast::error_code error)
         return;
     }
     if (error == beast::error::timeout) {
-        refuse(408, "-", "-");
+        // The stream has closed the socket at the deadline: there is no
+        // answering, only the log line.
+        logLine(peer_ + " - - 408 (request not complete within " +
+                std::to_string(core_.limits().requestDeadline.count()) + " s)");
+        closeNow();
         return;
     }
     if (error == http::error::end_of_stream || error == asio::error::eof ||
@@ -124,8 +128,7 @@ void HttpConnection::refuse(int status, const std::string& method, const std::st
     request.method = method;
     request.target = target;
     request.peerAddress = peer_;
-    const char* reason = status == 408   ? "request not received in time"
-                         : status == 414 ? "request line too long"
+    const char* reason = status == 414   ? "request line too long"
                          : status == 431 ? "request headers too large"
                          : status == 413 ? "request body too large"
                                          : "malformed request";

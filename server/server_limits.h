@@ -29,7 +29,7 @@ struct ServerLimits {
     std::chrono::seconds writeTimeout{10};
     // From SIGTERM to the exit, whatever the clients do: requests begun
     // before the signal get this long to finish.
-    std::chrono::milliseconds stopDeadline{9000};
+    std::chrono::milliseconds stopDeadline{8000};
     int64_t pageSize = 50;
     // The reverse proxy whose X-Forwarded-For names the real client; empty
     // when the server faces its clients directly.

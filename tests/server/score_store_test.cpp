@@ -209,6 +209,19 @@ TEST_P(ScoreStoreTest, ManyThreadsAddAtOnceAndAReopenedStoreSeesEveryRow)
     EXPECT_EQ(unique.size(), size_t(threads * each));
 }
 
+TEST_P(ScoreStoreTest, ForgetsOnlyTheAddressesOfRunsOlderThanTheCutoff)
+{
+    ASSERT_TRUE(store_->add(submission("old", 10, 1280, 1024, 60, 1000)));
+    ASSERT_TRUE(store_->add(submission("edge", 20, 1280, 1024, 60, 2000)));
+    ASSERT_TRUE(store_->add(submission("new", 30, 1280, 1024, 60, 3000)));
+    EXPECT_EQ(store_->forgetAddressesBefore(2000), 1);
+    EXPECT_EQ(store_->find("old")->clientAddress, "");
+    EXPECT_EQ(store_->find("edge")->clientAddress, "127.0.0.1");
+    EXPECT_EQ(store_->find("new")->clientAddress, "127.0.0.1");
+    EXPECT_EQ(store_->find("old")->run.name, "Red Fox") << "only the address goes";
+    EXPECT_EQ(store_->forgetAddressesBefore(2000), 0) << "a second purge changes nothing";
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, ScoreStoreTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
                          [](const auto& info) { return info.param == StoreKind::Sqlite ? "Sqlite" : "Postgres"; });
 
@@ -229,6 +242,35 @@ TEST(SqliteStore, RefusesADatabaseOfAnotherSchemaVersion)
         FAIL() << "a database of schema version 99 was opened";
     } catch (const StoreError& error) {
         EXPECT_NE(std::string(error.what()).find("schema version 99"), std::string::npos) << error.what();
+    }
+    std::filesystem::remove_all(directory);
+}
+
+TEST(SqliteStore, PlansEveryScorePageWithAnIndex)
+{
+    std::string directory = testsupport::makeTempDir("tuftrun-store");
+    SqliteStore store(directory + "/s.sqlite");
+    ScoreQuery resolution;
+    resolution.width = 1280;
+    resolution.height = 1024;
+    ScoreQuery length;
+    length.runSeconds = 60;
+    ScoreQuery both = resolution;
+    both.runSeconds = 60;
+    ScoreQuery deepPage;
+    deepPage.offset = 5000;
+    for (const ScoreQuery& query : {ScoreQuery{}, resolution, length, both, deepPage}) {
+        std::string plan;
+        for (const auto& step : store.pagePlan(query))
+            plan += step + "; ";
+        SCOPED_TRACE(plan);
+        // An index gives the rows in the list's order (no sort of what the
+        // filter left), and a filter seeks its rows in an index instead of
+        // reading the whole list past it.
+        EXPECT_NE(plan.find("USING INDEX"), std::string::npos);
+        EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos);
+        const bool filtered = query.width || query.runSeconds;
+        EXPECT_EQ(plan.find("SEARCH") != std::string::npos, filtered);
     }
     std::filesystem::remove_all(directory);
 }
