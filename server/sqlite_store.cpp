@@ -162,6 +162,37 @@ SqliteStore::SqliteStore(const std::string& path, int readers)
         execute(db_, "CREATE INDEX IF NOT EXISTS submissions_by_resolution_and_length ON submissions "
                      "(width, height, run_seconds, score DESC, received_at, id)");
         execute(db_, "CREATE INDEX IF NOT EXISTS submissions_by_time ON submissions (received_at)");
+        // The list's total is counted per resolution and run length as rows
+        // come and go: a count over the rows themselves grows with the table
+        // (tens of milliseconds at a million). The triggers live in the file,
+        // so every writer keeps the counts right; a file without them is
+        // counted once here.
+        bool counted = false;
+        {
+            Statement exists(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'submission_counts'");
+            counted = exists.step() == SQLITE_ROW;
+        }
+        if (!counted) {
+            execute(db_, "CREATE TABLE submission_counts (width INTEGER NOT NULL, height INTEGER NOT NULL, "
+                         "run_seconds INTEGER NOT NULL, n INTEGER NOT NULL, "
+                         "PRIMARY KEY (width, height, run_seconds))");
+            execute(db_, "INSERT INTO submission_counts SELECT width, height, run_seconds, count(*) "
+                         "FROM submissions GROUP BY width, height, run_seconds");
+        }
+        execute(db_, "CREATE TRIGGER IF NOT EXISTS submissions_counted AFTER INSERT ON submissions BEGIN "
+                     "INSERT INTO submission_counts (width, height, run_seconds, n) "
+                     "VALUES (NEW.width, NEW.height, NEW.run_seconds, 1) "
+                     "ON CONFLICT (width, height, run_seconds) DO UPDATE SET n = n + 1; END");
+        execute(db_, "CREATE TRIGGER IF NOT EXISTS submissions_uncounted AFTER DELETE ON submissions BEGIN "
+                     "UPDATE submission_counts SET n = n - 1 WHERE width = OLD.width AND height = OLD.height "
+                     "AND run_seconds = OLD.run_seconds; END");
+        execute(db_, "CREATE TRIGGER IF NOT EXISTS submissions_recounted AFTER UPDATE OF width, height, run_seconds "
+                     "ON submissions BEGIN "
+                     "UPDATE submission_counts SET n = n - 1 WHERE width = OLD.width AND height = OLD.height "
+                     "AND run_seconds = OLD.run_seconds; "
+                     "INSERT INTO submission_counts (width, height, run_seconds, n) "
+                     "VALUES (NEW.width, NEW.height, NEW.run_seconds, 1) "
+                     "ON CONFLICT (width, height, run_seconds) DO UPDATE SET n = n + 1; END");
         execute(db_, "COMMIT");
         const bool inMemory = path.empty() || path == ":memory:" || path.starts_with("file::memory:");
         for (int i = 0; i < readers && !inMemory; ++i) {
@@ -256,7 +287,7 @@ int64_t SqliteStore::count(const ScoreQuery& query)
 {
     auto filter = storeschema::filterOf(query, numbered);
     Reader reader(*this);
-    Statement select(reader.get(), "SELECT count(*) FROM submissions" + filter.where);
+    Statement select(reader.get(), "SELECT coalesce(sum(n), 0) FROM submission_counts" + filter.where);
     for (size_t i = 0; i < filter.parameters.size(); ++i)
         select.bind(int(i) + 1, filter.parameters[i]);
     select.step();

@@ -25,9 +25,11 @@ bool WorkerPool::submit(std::function<void()> job)
 
 void WorkerPool::stop()
 {
+    std::deque<std::function<void()>> dropped;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        dropped.swap(jobs_);
     }
     jobReady_.notify_all();
     for (auto& thread : threads_)

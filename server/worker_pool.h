@@ -12,14 +12,16 @@
 class WorkerPool {
 public:
     WorkerPool(size_t threads, size_t queueLimit);
-    // Finishes the queued jobs, then joins.
+    // As stop().
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     // False when the queue is full or the pool is stopping.
     bool submit(std::function<void()> job);
-    // Runs what is queued, then joins the threads. Idempotent.
+    // Drops the jobs not yet begun (the server is past its stop deadline:
+    // their clients are gone), waits for the running ones, joins the threads.
+    // Idempotent.
     void stop();
 
 private:

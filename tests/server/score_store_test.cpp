@@ -274,3 +274,48 @@ TEST(SqliteStore, PlansEveryScorePageWithAnIndex)
     }
     std::filesystem::remove_all(directory);
 }
+
+TEST(SqliteStore, CountsStayRightWhateverWritesTheFile)
+{
+    std::string directory = testsupport::makeTempDir("tuftrun-store");
+    std::string path = directory + "/s.sqlite";
+    auto sql = [&](const char* statement) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, statement, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    };
+    {
+        SqliteStore store(path);
+        ASSERT_TRUE(store.add(submission("a", 1, 1280, 1024, 60)));
+        ASSERT_TRUE(store.add(submission("b", 2, 1280, 1024, 300)));
+        ASSERT_TRUE(store.add(submission("c", 3, 640, 480, 60)));
+    }
+    // A file written before the counts existed, then rows changed by hand
+    // (another program, an operator's sqlite3 session).
+    sql("DROP TRIGGER submissions_counted; DROP TRIGGER submissions_uncounted; DROP TRIGGER submissions_recounted; "
+        "DROP TABLE submission_counts");
+    sql("INSERT INTO submissions SELECT 'd', received_at, client_address, 4, run_seconds, time_based, width, height, "
+        "msaa, fullscreen, vendor_id, device_id, cpu_mhz, active_gpus, email, name, cpu, os, renderer, drivers, "
+        "adapter_address, gpuz_id, cpuz_id, start_temperature, end_temperature FROM submissions WHERE id = 'c'");
+    {
+        SqliteStore reopened(path);
+    }
+    sql("DELETE FROM submissions WHERE id = 'a'");
+    sql("UPDATE submissions SET width = 1280, height = 1024 WHERE id = 'd'");
+    SqliteStore store(path);
+    ScoreQuery hd;
+    hd.width = 1280;
+    hd.height = 1024;
+    ScoreQuery minute;
+    minute.runSeconds = 60;
+    ScoreQuery small;
+    small.width = 640;
+    small.height = 480;
+    const std::pair<ScoreQuery, int64_t> expected[] = {{{}, 3}, {hd, 2}, {minute, 2}, {small, 1}};
+    for (const auto& [query, total] : expected) {
+        EXPECT_EQ(store.count(query), total);
+        EXPECT_EQ(int64_t(store.list(query).size()), total) << "the count agrees with the rows";
+    }
+    std::filesystem::remove_all(directory);
+}

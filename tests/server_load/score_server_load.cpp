@@ -127,7 +127,7 @@ int slowClients(int port, int connections, int seconds)
     }
     done = true;
     drip.join();
-    std::printf("slow clients: %d of %d connected, %ld sends refused; timer on fresh connections meanwhile: %ld "
+    std::printf("slow clients: %d of %d connected (%ld later bytes found their connection closed by the head deadline); timer on fresh connections meanwhile: %ld "
                 "answered, %ld failed, p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
                 connected, connections, dripFailures.load(), f.ok, f.failed, percentile(f.latenciesMs, 0.5),
                 percentile(f.latenciesMs, 0.99), percentile(f.latenciesMs, 1.0));
