@@ -27,6 +27,9 @@ public:
     virtual std::optional<StoredSubmission> find(const std::string& id) = 0;
     virtual std::vector<StoredSubmission> list(const ScoreQuery& query) = 0;
     virtual int64_t count(const ScoreQuery& query) = 0;
+    // Blanks the client address of every submission received before that
+    // time (Unix seconds); the number of submissions changed.
+    virtual int64_t forgetAddressesBefore(int64_t receivedBefore) = 0;
 };
 
 // The schema version both stores create and check: a database written by

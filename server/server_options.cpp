@@ -1,5 +1,7 @@
 #include "server/server_options.h"
 
+#include <arpa/inet.h>
+
 #include <charconv>
 
 namespace {
@@ -20,15 +22,22 @@ std::string serverUsage()
     return "Usage: tuftrun-score-server [options]\n"
            "Serves the timer, the score validation and the score list of Tuftrun's contest mode.\n"
            "\n"
-           "  --listen HOST:PORT       address to listen on (default 127.0.0.1:8080; port 0 picks a free one)\n"
+           "  --listen HOST:PORT       address to listen on (default 127.0.0.1:8080; port 0 picks a free one;\n"
+           "                           an IPv6 address in brackets: [::1]:8080)\n"
            "  --database PATH|URI      SQLite file (default tuftrun-scores.sqlite) or\n"
            "                           postgresql://USER@HOST/DB for a PostgreSQL database\n"
-           "  --workers N              request threads (default 16)\n"
+           "  --workers N              threads for the requests that use the database (default 16)\n"
+           "  --trusted-proxy ADDRESS  take the client's address from X-Forwarded-For, but only on\n"
+           "                           requests that come from this address (a reverse proxy)\n"
+           "  --keep-addresses-days N  forget the client address of a stored run after N days\n"
+           "                           (default 30; 0 never stores it)\n"
            "  --submissions-per-minute N\n"
            "                           validations allowed per client address and minute (default 30)\n"
            "  --help                   this text\n"
            "\n"
-           "Logs one line per request to stderr. SIGTERM or SIGINT finish the requests in flight, then stop.\n";
+           "Logs one line per request to stderr, each starting with the UTC time. SIGTERM or SIGINT\n"
+           "finish the requests in flight, then stop, within 10 seconds.\n"
+           "A PostgreSQL password comes from PGPASSWORD or the PGPASSFILE file (~/.pgpass).\n";
 }
 
 bool isPostgresDatabase(const std::string& database)
@@ -51,9 +60,15 @@ ServerOptionsResult parseServerOptions(const std::vector<std::string>& arguments
         if (option == "--listen") {
             size_t colon = value.rfind(':');
             auto port = colon == std::string::npos ? std::nullopt : number(value.substr(colon + 1), 0, 65535);
-            if (!port || colon == 0)
-                return {std::nullopt, "--listen wants HOST:PORT, not " + value};
-            options.host = value.substr(0, colon);
+            std::string host = colon == std::string::npos ? std::string() : value.substr(0, colon);
+            // An IPv6 address comes in brackets, as in a URL: [::1]:8080.
+            if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+                host = host.substr(1, host.size() - 2);
+            else if (host.find_first_of("[]:") != std::string::npos)
+                host.clear();
+            if (!port || host.empty())
+                return {std::nullopt, "--listen wants HOST:PORT or [IPV6]:PORT, not " + value};
+            options.host = host;
             options.port = int(*port);
         } else if (option == "--database") {
             if (value.empty())
@@ -64,6 +79,17 @@ ServerOptionsResult parseServerOptions(const std::vector<std::string>& arguments
             if (!n)
                 return {std::nullopt, "--workers wants 1 to 1024"};
             options.limits.workers = size_t(*n);
+        } else if (option == "--trusted-proxy") {
+            in6_addr v6{};
+            in_addr v4{};
+            if (inet_pton(AF_INET, value.c_str(), &v4) != 1 && inet_pton(AF_INET6, value.c_str(), &v6) != 1)
+                return {std::nullopt, "--trusted-proxy wants the proxy's IP address, not " + value};
+            options.limits.trustedProxy = value;
+        } else if (option == "--keep-addresses-days") {
+            auto n = number(value, 0, 36500);
+            if (!n)
+                return {std::nullopt, "--keep-addresses-days wants 0 to 36500"};
+            options.limits.keepAddressesDays = int(*n);
         } else if (option == "--submissions-per-minute") {
             auto n = number(value, 1, 1000000000);
             if (!n)

@@ -1,7 +1,7 @@
 // The score server's answer to any request: the bytes are one HTTP request,
-// answered by the server's own routes through an in-memory stream, with the
-// SQLite store in memory. No socket, no network.
-#include "server/score_http_server.h"
+// read by the server's own parser and answered by its routes in memory, with
+// the SQLite store in memory. No socket, no network.
+#include "server/buffered_exchange.h"
 #include "server/sqlite_store.h"
 #include "tests/fuzz/fuzz_check.h"
 
@@ -14,32 +14,22 @@
 
 namespace {
 
-// An HTTP server whose one connection is a buffer: the request is written
-// into it, the server reads it and appends its answer.
-class BufferedHttp final : public httplib::Server {
-public:
-    std::string answer(const std::string& request)
-    {
-        httplib::detail::BufferStream stream;
-        stream.write(request.data(), request.size());
-        bool closed = false;
-        process_request(stream, true, closed, nullptr);
-        return stream.get_buffer().substr(request.size());
-    }
-};
+ServerLimits fuzzLimits()
+{
+    ServerLimits limits;
+    // Every fuzz request comes from the same address.
+    limits.submissionsPerMinute = INT_MAX;
+    return limits;
+}
 
 struct Server {
-    Server()
+    std::string answer(const std::string& request)
     {
-        ServerLimits limits;
-        // Every fuzz request comes from the same (empty) address.
-        limits.submissionsPerMinute = INT_MAX;
-        scores = std::make_unique<ScoreHttpServer>(store, limits, http);
-        http.set_logger([](const httplib::Request&, const httplib::Response&) {});
+        return answerBufferedRequest(routes, limits, request, "192.0.2.1");
     }
+    ServerLimits limits = fuzzLimits();
     SqliteStore store{":memory:"};
-    BufferedHttp http;
-    std::unique_ptr<ScoreHttpServer> scores;
+    ScoreRoutes routes{store, limits};
 };
 
 // A fresh store now and then, so that the score lists stay short and every
@@ -87,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Server& s = server();
     const std::string request(reinterpret_cast<const char*>(data), size);
-    const std::string text = s.http.answer(request);
+    const std::string text = s.answer(request);
     if (text.empty())
         return 0; // the request never ended: a real connection would time out
     const Answer answer = parseAnswer(text);

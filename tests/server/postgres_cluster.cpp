@@ -4,10 +4,12 @@
 
 #include <netinet/in.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -80,12 +82,58 @@ PostgresCluster::PostgresCluster()
 
 PostgresCluster::~PostgresCluster()
 {
+    thaw();
     if (running_)
         run(std::string(postgresBin) + "/pg_ctl -D " + directory_ + "/data -m immediate -w -t 30 stop");
     if (!directory_.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(directory_, ignored);
     }
+}
+
+bool PostgresCluster::restart()
+{
+    failure_ = run(std::string(postgresBin) + "/pg_ctl -D " + directory_ + "/data -m fast -w -t 30 restart");
+    running_ = failure_.empty();
+    return running_;
+}
+
+std::vector<int> PostgresCluster::serverProcesses() const
+{
+    std::vector<int> pids;
+    int postmaster = std::atoi(testsupport::readFile(directory_ + "/data/postmaster.pid").c_str());
+    if (postmaster <= 0)
+        return pids;
+    pids.push_back(postmaster);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        // The parent is the fourth field of /proc/PID/stat, after the
+        // parenthesised command name.
+        std::string stat = testsupport::readFile(entry.path().string() + "/stat");
+        size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        int parent = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %*c %d", &parent) == 1 && parent == postmaster)
+            pids.push_back(std::stoi(name));
+    }
+    return pids;
+}
+
+void PostgresCluster::freeze()
+{
+    frozen_ = serverProcesses();
+    for (int pid : frozen_)
+        kill(pid, SIGSTOP);
+}
+
+void PostgresCluster::thaw()
+{
+    for (int pid : frozen_)
+        kill(pid, SIGCONT);
+    frozen_.clear();
 }
 
 std::string PostgresCluster::uri() const

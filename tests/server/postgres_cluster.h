@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 namespace servertest {
 
@@ -19,7 +20,17 @@ public:
     // "postgresql://tuftrun@/postgres?host=DIR&port=PORT"
     std::string uri() const;
 
+    // Stops the database server (fast: sessions are ended) and starts it
+    // again; true when it runs again.
+    bool restart();
+    // SIGSTOP to the database server and every backend (a machine that
+    // hangs: sockets stay open, nothing answers); thaw() continues them.
+    void freeze();
+    void thaw();
+
 private:
+    std::vector<int> serverProcesses() const;
+    std::vector<int> frozen_;
     std::string run(const std::string& command);
     std::string directory_;
     int port_ = 0;

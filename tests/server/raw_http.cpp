@@ -27,6 +27,73 @@ RawConnection::RawConnection(int port)
     }
 }
 
+RawConnection::RawConnection(const std::string& address, int port, const std::string& source)
+{
+    sockaddr_storage to{};
+    socklen_t toSize = 0;
+    auto fill = [&](const std::string& text, int portNumber, sockaddr_storage& out, socklen_t& size) {
+        auto* v4 = reinterpret_cast<sockaddr_in*>(&out);
+        auto* v6 = reinterpret_cast<sockaddr_in6*>(&out);
+        if (inet_pton(AF_INET, text.c_str(), &v4->sin_addr) == 1) {
+            v4->sin_family = AF_INET;
+            v4->sin_port = htons(uint16_t(portNumber));
+            size = sizeof *v4;
+            return true;
+        }
+        if (inet_pton(AF_INET6, text.c_str(), &v6->sin6_addr) == 1) {
+            v6->sin6_family = AF_INET6;
+            v6->sin6_port = htons(uint16_t(portNumber));
+            size = sizeof *v6;
+            return true;
+        }
+        return false;
+    };
+    if (!fill(address, port, to, toSize))
+        return;
+    fd_ = socket(to.ss_family, SOCK_STREAM, 0);
+    if (fd_ < 0)
+        return;
+    timeval limit{10, 0};
+    setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    sockaddr_storage from{};
+    socklen_t fromSize = 0;
+    bool ok = source.empty() || (fill(source, 0, from, fromSize) &&
+                                 bind(fd_, reinterpret_cast<sockaddr*>(&from), fromSize) == 0);
+    if (!ok || connect(fd_, reinterpret_cast<sockaddr*>(&to), toSize) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+std::string RawConnection::receiveOnce(std::chrono::milliseconds limit)
+{
+    if (fd_ < 0)
+        return {};
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, int(limit.count())) <= 0)
+        return {};
+    char buffer[4096];
+    ssize_t n = recv(fd_, buffer, 4095, 0);
+    return n > 0 ? std::string(buffer, size_t(n)) : std::string();
+}
+
+bool RawConnection::closedByPeer(std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (fd_ < 0 || left.count() <= 0)
+            return false;
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, int(left.count())) <= 0)
+            return false;
+        char buffer[16384];
+        ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return true; // the end, or a reset after the peer closed
+    }
+}
+
 RawConnection::~RawConnection()
 {
     if (fd_ >= 0)

@@ -10,6 +10,9 @@ namespace servertest {
 class RawConnection {
 public:
     explicit RawConnection(int port);
+    // To `address` (IPv4 or IPv6), from the local address `source` when one
+    // is given (any 127.x.y.z works on loopback: a second client address).
+    RawConnection(const std::string& address, int port, const std::string& source = {});
     ~RawConnection();
     RawConnection(const RawConnection&) = delete;
     RawConnection& operator=(const RawConnection&) = delete;
@@ -20,6 +23,12 @@ public:
     // Reads one whole HTTP answer (headers and the body its Content-Length
     // announces), or what arrived before the peer closed or the limit ran out.
     std::string readAnswer(std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
+    // What one receive of at most 4095 bytes returns once anything has
+    // arrived, as the product's own client reads an answer.
+    std::string receiveOnce(std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
+    // Whether the peer has closed: waits for the end of the stream, dropping
+    // what comes before it.
+    bool closedByPeer(std::chrono::milliseconds limit);
 
 private:
     int fd_ = -1;

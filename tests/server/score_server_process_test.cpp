@@ -6,6 +6,9 @@
 #include "tests/server/server_process.h"
 #include "tests/support/child_process.h"
 
+#include <arpa/inet.h>
+#include <libpq-fe.h>
+#include <netinet/in.h>
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
@@ -14,6 +17,8 @@
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <regex>
+#include <sstream>
 #include <set>
 #include <thread>
 
@@ -227,22 +232,183 @@ TEST_F(ScoreServerProcess, StopsOnSigtermAfterTheRequestInFlight)
 {
     auto server = start();
     ASSERT_TRUE(server->started());
+    // A kept-alive connection idle after its answer, and a client that began
+    // a request and never finishes it.
+    RawConnection idle(server->port());
+    ASSERT_TRUE(idle.send("GET /benchmarks/timer.php HTTP/1.1\r\nHost: x\r\n\r\n"));
+    ASSERT_EQ(statusOf(idle.readAnswer()), 200);
+    RawConnection stalled(server->port());
+    ASSERT_TRUE(stalled.send("GET /benchmarks/tim"));
     RawConnection connection(server->port());
     std::string request = clientRequest(clientLine(777), server->port());
     // Half the request, then the signal, then the rest: the server is in the
     // middle of reading it when told to stop.
     ASSERT_TRUE(connection.send(request.substr(0, 40)));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto signalled = std::chrono::steady_clock::now();
     kill(server->pid(), SIGTERM);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // From then on the port takes no new connection.
+    bool refused = false;
+    for (int i = 0; i < 200 && !refused; ++i) {
+        refused = !RawConnection(server->port()).connected();
+        if (!refused)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(refused) << "the port still accepts connections after SIGTERM";
     ASSERT_TRUE(connection.send(request.substr(40)));
     std::string answer = connection.readAnswer();
     EXPECT_EQ(statusOf(answer), 200) << answer;
+    EXPECT_NE(answer.find("Connection: close"), std::string::npos) << "a stopping server keeps no connection";
     auto id = bracketed(answer);
+    ASSERT_TRUE(id);
+    EXPECT_TRUE(idle.closedByPeer(std::chrono::seconds(2))) << "an idle connection is closed at once";
+    // The stalled client holds the stop no longer than the server's 10 s.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        signalled + std::chrono::seconds(10) - std::chrono::steady_clock::now());
+    EXPECT_EQ(server->stop(left), 0) << "not stopped within 10 s of SIGTERM";
+    SqliteStore store(database());
+    EXPECT_TRUE(store.find(*id));
+}
+
+TEST_F(ScoreServerProcess, EveryAnswerArrivesWhole)
+{
+    auto server = start();
+    ASSERT_TRUE(server->started());
+    // The product's client reads each timer answer with one receive, on one
+    // connection: an answer that leaves in two writes is seen cut (the body
+    // waits for an acknowledgement the client delays).
+    RawConnection connection(server->port());
+    const std::string request = "GET /benchmarks/timer.php HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(connection.send(request));
+        const std::string received = connection.receiveOnce();
+        ASSERT_EQ(statusOf(received), 200) << i;
+        ASSERT_TRUE(bracketed(received)) << "request " << i << " came in pieces: " << received;
+        EXPECT_EQ(bodyOf(received), "[" + *bracketed(received) + "]");
+    }
+}
+
+TEST_F(ScoreServerProcess, IdleAndTricklingClientsHoldUpNoOne)
+{
+    auto server = start();
+    ASSERT_TRUE(server->started());
+    // Far more connections than worker threads: half say nothing, half sent
+    // one byte of a request.
+    std::vector<std::unique_ptr<RawConnection>> parked;
+    for (int i = 0; i < 300; ++i) {
+        parked.push_back(std::make_unique<RawConnection>(server->port()));
+        ASSERT_TRUE(parked.back()->connected()) << i;
+        if (i % 2 == 1)
+            ASSERT_TRUE(parked.back()->send("G"));
+    }
+    // And one that sends a byte of its head every half second, for ever.
+    RawConnection trickling(server->port());
+    std::atomic<bool> stopTrickling{false};
+    std::thread trickler([&] {
+        const std::string head = "GET /benchmarks/timer.php HTTP/1.1\r\nX-Slow: " + std::string(1000, 'x');
+        for (size_t i = 0; i < head.size() && !stopTrickling; ++i) {
+            if (!trickling.send(head.substr(i, 1)))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        RawConnection client(server->port());
+        ASSERT_TRUE(client.send("GET /benchmarks/timer.php HTTP/1.1\r\nHost: x\r\n\r\n"));
+        EXPECT_EQ(statusOf(client.readAnswer(std::chrono::milliseconds(2000))), 200) << i;
+    }
+    EXPECT_EQ(statusOf(submit(server->port(), clientLine(31))), 200);
+    // The head's deadline counts from its first byte, not between bytes:
+    // the connection is closed then, however steadily it sends.
+    EXPECT_TRUE(trickling.closedByPeer(std::chrono::seconds(15)));
+    stopTrickling = true;
+    trickler.join();
+    EXPECT_NE(server->log().find("127.0.0.1 - - 408"), std::string::npos) << server->log();
+    EXPECT_EQ(server->stop(), 0);
+}
+
+namespace {
+
+long residentKilobytes(int pid)
+{
+    std::string status = testsupport::readFile("/proc/" + std::to_string(pid) + "/status");
+    size_t at = status.find("VmRSS:");
+    return at == std::string::npos ? -1 : std::atol(status.c_str() + at + 6);
+}
+
+} // namespace
+
+TEST_F(ScoreServerProcess, AHeaderFloodIsRefusedWhileItIsRead)
+{
+    auto server = start();
+    ASSERT_TRUE(server->started());
+    RawConnection flood(server->port());
+    ASSERT_TRUE(flood.send("GET /benchmarks/timer.php HTTP/1.1\r\n"));
+    // Header lines without end, up to 4 MB or until the server stops
+    // taking them.
+    std::thread sender([&] {
+        const std::string lines = [] {
+            std::string text;
+            for (int i = 0; i < 64; ++i)
+                text += "X-Flood-" + std::to_string(i) + ": " + std::string(40, 'f') + "\r\n";
+            return text;
+        }();
+        for (size_t sent = 0; sent < 4u << 20; sent += lines.size())
+            if (!flood.send(lines))
+                break;
+    });
+    std::string answer = flood.readAnswer(std::chrono::seconds(10));
+    sender.join();
+    EXPECT_EQ(statusOf(answer), 431) << answer;
+    EXPECT_NE(answer.find("Connection: close"), std::string::npos);
+    EXPECT_TRUE(flood.closedByPeer(std::chrono::seconds(3)));
+    const long resident = residentKilobytes(server->pid());
+    EXPECT_GT(resident, 0);
+    EXPECT_LT(resident, 64 * 1024) << "the flood grew the server to " << resident << " kB";
+    EXPECT_EQ(statusOf(get(server->port(), "/benchmarks/timer.php")), 200);
+    EXPECT_EQ(server->stop(), 0);
+}
+
+TEST_F(ScoreServerProcess, LogsTimeAndClientOfEveryRequestAndHeadSubmitsNothing)
+{
+    auto server = start({"--keep-addresses-days", "0"});
+    ASSERT_TRUE(server->started());
+    RawConnection garbage(server->port());
+    ASSERT_TRUE(garbage.send("NOT HTTP AT ALL\r\n\r\n"));
+    EXPECT_EQ(statusOf(garbage.readAnswer()), 400);
+    const std::string line = clientLine(55);
+    RawConnection head(server->port());
+    ASSERT_TRUE(head.send("HEAD /benchmarks/validate_tuftrun.php?vd=" + line + " HTTP/1.1\r\nHost: x\r\n\r\n"));
+    const std::string refused = head.receiveOnce();
+    EXPECT_EQ(statusOf(refused), 405) << refused;
+    EXPECT_NE(refused.find("Allow: GET\r\n"), std::string::npos);
+    EXPECT_EQ(rowCount(database()), 0) << "a HEAD stored a run";
+    auto id = bracketed(submit(server->port(), line));
     ASSERT_TRUE(id);
     EXPECT_EQ(server->stop(), 0);
     SqliteStore store(database());
-    EXPECT_TRUE(store.find(*id));
+    auto stored = store.find(*id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->clientAddress, "") << "--keep-addresses-days 0 keeps no address";
+    const std::string log = server->log();
+    const std::regex stamped(R"((^|\n)\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z )");
+    EXPECT_TRUE(std::regex_search(log, std::regex(R"((^|\n)\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z 127\.0\.0\.1 \S+ \S+ 400\n)")))
+        << "the unparsable request is logged with its client:\n" << log;
+    std::istringstream lines(log);
+    for (std::string each; std::getline(lines, each);)
+        EXPECT_TRUE(std::regex_search(each + "\n", stamped)) << "no time stamp: " << each;
+}
+
+TEST_F(ScoreServerProcess, ListensOnIpv6)
+{
+    auto server = start({"--listen", "[::1]:0"});
+    ASSERT_TRUE(server->started()) << server->log();
+    RawConnection client("::1", server->port());
+    ASSERT_TRUE(client.connected());
+    ASSERT_TRUE(client.send("GET /benchmarks/timer.php HTTP/1.1\r\nHost: [::1]\r\n\r\n"));
+    EXPECT_EQ(statusOf(client.readAnswer()), 200);
+    EXPECT_NE(server->log().find("listening on [::1]:"), std::string::npos);
+    EXPECT_NE(server->log().find(" ::1 GET /benchmarks/timer.php 200"), std::string::npos) << server->log();
 }
 
 namespace {
@@ -346,6 +512,64 @@ TEST_F(ScoreServerProcess, ServesFromPostgresql)
     EXPECT_NE(page.find("Red Fox"), std::string::npos);
 }
 
+TEST_F(ScoreServerProcess, RidesOutAPostgresqlRestartAndFreeze)
+{
+    servertest::PostgresCluster cluster;
+    ASSERT_TRUE(cluster.running()) << cluster.failure();
+    auto server = std::make_unique<ServerProcess>(
+        directory_, std::vector<std::string>{"--database", cluster.uri(), "--workers", "4"});
+    ASSERT_TRUE(server->started()) << server->log();
+    ASSERT_EQ(statusOf(submit(server->port(), clientLine(1))), 200);
+
+    // Every pooled connection is broken by the restart while idle: each is
+    // reset and its statement run again.
+    ASSERT_TRUE(cluster.restart()) << cluster.failure();
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(statusOf(submit(server->port(), clientLine(10 + i))), 200) << i;
+    EXPECT_EQ(nlohmann::json::parse(bodyOf(get(server->port(), "/benchmarks/scores.json")))["total"], 13);
+
+    // A database that hangs: the timer goes on, validations fail in time.
+    cluster.freeze();
+    RawConnection timer(server->port());
+    ASSERT_TRUE(timer.send("GET /benchmarks/timer.php HTTP/1.1\r\nHost: x\r\n\r\n"));
+    RawConnection validation(server->port());
+    ASSERT_TRUE(validation.send(clientRequest(clientLine(99), server->port())));
+    EXPECT_EQ(statusOf(timer.readAnswer(std::chrono::milliseconds(2000))), 200);
+    EXPECT_EQ(statusOf(validation.readAnswer(std::chrono::milliseconds(5000))), 500)
+        << "a validation must fail within 5 s while the database hangs";
+    EXPECT_EQ(statusOf(get(server->port(), "/benchmarks/timer.php")), 200);
+    cluster.thaw();
+    std::string after;
+    for (int i = 0; i < 3 && statusOf(after) != 200; ++i)
+        after = submit(server->port(), clientLine(100 + i));
+    EXPECT_EQ(statusOf(after), 200) << "the store must recover once the database answers again";
+    EXPECT_EQ(server->stop(std::chrono::milliseconds(10000)), 0);
+}
+
+TEST_F(ScoreServerProcess, TwoInstancesStartingTogetherCreateTheSchemaOnce)
+{
+    servertest::PostgresCluster cluster;
+    ASSERT_TRUE(cluster.running()) << cluster.failure();
+    std::filesystem::create_directory(directory_ + "/b");
+    std::unique_ptr<ServerProcess> first, second;
+    std::thread other([&] {
+        second = std::make_unique<ServerProcess>(directory_ + "/b", std::vector<std::string>{"--database", cluster.uri()});
+    });
+    first = std::make_unique<ServerProcess>(directory_, std::vector<std::string>{"--database", cluster.uri()});
+    other.join();
+    ASSERT_TRUE(first->started()) << first->log();
+    ASSERT_TRUE(second->started()) << second->log();
+    EXPECT_EQ(statusOf(submit(first->port(), clientLine(1))), 200);
+    EXPECT_EQ(statusOf(submit(second->port(), clientLine(2))), 200);
+    pg_conn* check = PQconnectdb(cluster.uri().c_str());
+    ASSERT_EQ(PQstatus(check), CONNECTION_OK) << PQerrorMessage(check);
+    PGresult* versions = PQexec(check, "SELECT count(*) FROM schema_version");
+    ASSERT_EQ(PQresultStatus(versions), PGRES_TUPLES_OK) << PQerrorMessage(check);
+    EXPECT_STREQ(PQgetvalue(versions, 0, 0), "1");
+    PQclear(versions);
+    PQfinish(check);
+}
+
 TEST_F(ScoreServerProcess, TheScorePageLoadsInAHeadlessBrowser)
 {
     auto server = start();
@@ -377,6 +601,26 @@ TEST(ScoreServerCommandLine, ExplainsItselfAndRefusesUnknownOptions)
         EXPECT_EQ(refused.exitStatus, 2) << bad.front();
         EXPECT_NE(refused.output.find("Usage"), std::string::npos);
     }
+    for (std::vector<std::string> bad : {std::vector<std::string>{"--listen", "[::1:80"}, {"--listen", "::1:80"},
+                                         {"--trusted-proxy", "proxy.example"}, {"--keep-addresses-days", "-1"}}) {
+        auto refused = servertest::runServerToEnd(bad);
+        EXPECT_EQ(refused.exitStatus, 2) << bad.front() << " " << bad.back();
+    }
+    // A taken port: the reason in the system's words.
+    int taken = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(taken, 1), 0);
+    socklen_t size = sizeof address;
+    getsockname(taken, reinterpret_cast<sockaddr*>(&address), &size);
+    const std::string where = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    auto inUse = servertest::runServerToEnd({"--listen", where, "--database", ":memory:"});
+    close(taken);
+    EXPECT_EQ(inUse.exitStatus, 1);
+    EXPECT_NE(inUse.output.find("cannot listen on " + where + ": Address already in use"), std::string::npos)
+        << inUse.output;
     auto noDatabase = servertest::runServerToEnd({"--listen", "127.0.0.1:0", "--database", "/nonexistent/dir/x.sqlite"});
     EXPECT_EQ(noDatabase.exitStatus, 1);
     EXPECT_NE(noDatabase.output.find("cannot open"), std::string::npos) << noDatabase.output;

@@ -209,6 +209,19 @@ TEST_P(ScoreStoreTest, ManyThreadsAddAtOnceAndAReopenedStoreSeesEveryRow)
     EXPECT_EQ(unique.size(), size_t(threads * each));
 }
 
+TEST_P(ScoreStoreTest, ForgetsOnlyTheAddressesOfRunsOlderThanTheCutoff)
+{
+    ASSERT_TRUE(store_->add(submission("old", 10, 1280, 1024, 60, 1000)));
+    ASSERT_TRUE(store_->add(submission("edge", 20, 1280, 1024, 60, 2000)));
+    ASSERT_TRUE(store_->add(submission("new", 30, 1280, 1024, 60, 3000)));
+    EXPECT_EQ(store_->forgetAddressesBefore(2000), 1);
+    EXPECT_EQ(store_->find("old")->clientAddress, "");
+    EXPECT_EQ(store_->find("edge")->clientAddress, "127.0.0.1");
+    EXPECT_EQ(store_->find("new")->clientAddress, "127.0.0.1");
+    EXPECT_EQ(store_->find("old")->run.name, "Red Fox") << "only the address goes";
+    EXPECT_EQ(store_->forgetAddressesBefore(2000), 0) << "a second purge changes nothing";
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, ScoreStoreTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
                          [](const auto& info) { return info.param == StoreKind::Sqlite ? "Sqlite" : "Postgres"; });
 
@@ -229,6 +242,80 @@ TEST(SqliteStore, RefusesADatabaseOfAnotherSchemaVersion)
         FAIL() << "a database of schema version 99 was opened";
     } catch (const StoreError& error) {
         EXPECT_NE(std::string(error.what()).find("schema version 99"), std::string::npos) << error.what();
+    }
+    std::filesystem::remove_all(directory);
+}
+
+TEST(SqliteStore, PlansEveryScorePageWithAnIndex)
+{
+    std::string directory = testsupport::makeTempDir("tuftrun-store");
+    SqliteStore store(directory + "/s.sqlite");
+    ScoreQuery resolution;
+    resolution.width = 1280;
+    resolution.height = 1024;
+    ScoreQuery length;
+    length.runSeconds = 60;
+    ScoreQuery both = resolution;
+    both.runSeconds = 60;
+    ScoreQuery deepPage;
+    deepPage.offset = 5000;
+    for (const ScoreQuery& query : {ScoreQuery{}, resolution, length, both, deepPage}) {
+        std::string plan;
+        for (const auto& step : store.pagePlan(query))
+            plan += step + "; ";
+        SCOPED_TRACE(plan);
+        // An index gives the rows in the list's order (no sort of what the
+        // filter left), and a filter seeks its rows in an index instead of
+        // reading the whole list past it.
+        EXPECT_NE(plan.find("USING INDEX"), std::string::npos);
+        EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos);
+        const bool filtered = query.width || query.runSeconds;
+        EXPECT_EQ(plan.find("SEARCH") != std::string::npos, filtered);
+    }
+    std::filesystem::remove_all(directory);
+}
+
+TEST(SqliteStore, CountsStayRightWhateverWritesTheFile)
+{
+    std::string directory = testsupport::makeTempDir("tuftrun-store");
+    std::string path = directory + "/s.sqlite";
+    auto sql = [&](const char* statement) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, statement, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    };
+    {
+        SqliteStore store(path);
+        ASSERT_TRUE(store.add(submission("a", 1, 1280, 1024, 60)));
+        ASSERT_TRUE(store.add(submission("b", 2, 1280, 1024, 300)));
+        ASSERT_TRUE(store.add(submission("c", 3, 640, 480, 60)));
+    }
+    // A file written before the counts existed, then rows changed by hand
+    // (another program, an operator's sqlite3 session).
+    sql("DROP TRIGGER submissions_counted; DROP TRIGGER submissions_uncounted; DROP TRIGGER submissions_recounted; "
+        "DROP TABLE submission_counts");
+    sql("INSERT INTO submissions SELECT 'd', received_at, client_address, 4, run_seconds, time_based, width, height, "
+        "msaa, fullscreen, vendor_id, device_id, cpu_mhz, active_gpus, email, name, cpu, os, renderer, drivers, "
+        "adapter_address, gpuz_id, cpuz_id, start_temperature, end_temperature FROM submissions WHERE id = 'c'");
+    {
+        SqliteStore reopened(path);
+    }
+    sql("DELETE FROM submissions WHERE id = 'a'");
+    sql("UPDATE submissions SET width = 1280, height = 1024 WHERE id = 'd'");
+    SqliteStore store(path);
+    ScoreQuery hd;
+    hd.width = 1280;
+    hd.height = 1024;
+    ScoreQuery minute;
+    minute.runSeconds = 60;
+    ScoreQuery small;
+    small.width = 640;
+    small.height = 480;
+    const std::pair<ScoreQuery, int64_t> expected[] = {{{}, 3}, {hd, 2}, {minute, 2}, {small, 1}};
+    for (const auto& [query, total] : expected) {
+        EXPECT_EQ(store.count(query), total);
+        EXPECT_EQ(int64_t(store.list(query).size()), total) << "the count agrees with the rows";
     }
     std::filesystem::remove_all(directory);
 }

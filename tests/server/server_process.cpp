@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -44,7 +45,9 @@ bool reap(int pid, std::chrono::milliseconds limit, int& status)
 ServerProcess::ServerProcess(const std::string& directory, std::vector<std::string> arguments)
     : logPath_(directory + "/server.log")
 {
-    std::vector<std::string> argvStrings{SCORE_SERVER_BINARY, "--listen", "127.0.0.1:0"};
+    std::vector<std::string> argvStrings{SCORE_SERVER_BINARY};
+    if (std::find(arguments.begin(), arguments.end(), "--listen") == arguments.end())
+        argvStrings.insert(argvStrings.end(), {"--listen", "127.0.0.1:0"});
     argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
     // Several starts in one directory append to one log.
     int logFd = open(logPath_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
@@ -65,7 +68,7 @@ ServerProcess::ServerProcess(const std::string& directory, std::vector<std::stri
     close(logFd);
     if (pid_ < 0)
         return;
-    const std::regex listening("listening on 127\\.0\\.0\\.1:([0-9]+)");
+    const std::regex listening("listening on (?:127\\.0\\.0\\.1|\\[[0-9a-f:]+\\]):([0-9]+)");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (std::chrono::steady_clock::now() < deadline) {
         std::smatch match;

@@ -9,8 +9,9 @@ namespace servertest {
 // a file. Every wait is bounded; the destructor kills what is left.
 class ServerProcess {
 public:
-    // Starts the binary in `directory` with --listen 127.0.0.1:0 and the given
-    // further arguments, and waits (at most 15 s) for its "listening" line.
+    // Starts the binary in `directory` with --listen 127.0.0.1:0 (unless the
+    // arguments give --listen) and the given further arguments, and waits (at
+    // most 15 s) for its "listening" line.
     ServerProcess(const std::string& directory, std::vector<std::string> arguments);
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
