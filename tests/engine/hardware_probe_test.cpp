@@ -1,5 +1,6 @@
 #include "engine/ov_hardware_probe.h"
 #include "tests/support/child_process.h"
+#include "tests/support/fake_sysfs.h"
 
 #include <gtest/gtest.h>
 
@@ -25,21 +26,10 @@ public:
         fs::create_directories(fs::path(root_ + path).parent_path());
         std::ofstream(root_ + path, std::ios::binary) << text;
     }
-    void link(const std::string& path, const std::string& target)
-    {
-        fs::create_directories(fs::path(root_ + path).parent_path());
-        fs::create_symlink(target, root_ + path);
-    }
     // A DRM card with its PCI device and kernel driver.
     void card(int number, const char* vendor, const char* device, const char* driver, bool bootVga)
     {
-        const std::string dir = "/sys/class/drm/card" + std::to_string(number) + "/device/";
-        write(dir + "vendor", std::string(vendor) + "\n");
-        write(dir + "device", std::string(device) + "\n");
-        write(dir + "boot_vga", bootVga ? "1\n" : "0\n");
-        link(dir + "driver", std::string("../../../bus/pci/drivers/") + driver);
-        // A connector beside it, which is no card.
-        write("/sys/class/drm/card" + std::to_string(number) + "-DP-1/status", "connected\n");
+        sysfs.card(number, vendor, device, bootVga, driver);
     }
 
     uint64_t physicalMemoryBytes() override { return memory; }
@@ -51,6 +41,7 @@ public:
 
 private:
     std::string root_;
+    testsupport::FakeSysfs sysfs{root_ + "/sys"};
 };
 
 ovHardwareAnswers glAnswers()
@@ -247,16 +238,9 @@ TEST(HardwareProbeOfThisMachine, AnswersWhatTheSystemSays)
 TEST(HardwareProbeOfThisMachine, ReadsSysfsBelowTheConfiguredRoot)
 {
     const std::string root = testsupport::makeTempDir("sysfs");
-    auto write = [&](const std::string& below, const std::string& text) {
-        fs::create_directories(fs::path(root + below).parent_path());
-        std::ofstream(root + below, std::ios::binary) << text;
-    };
-    write("/class/drm/card0/device/vendor", "0x1002\n");
-    write("/class/drm/card0/device/device", "0x73bf\n");
-    write("/class/drm/card0/device/boot_vga", "1\n");
-    fs::create_directories(root + "/bus/pci/drivers/amdgpu");
-    fs::create_symlink(root + "/bus/pci/drivers/amdgpu", root + "/class/drm/card0/device/driver");
-    write("/devices/system/cpu/cpu0/cpufreq/base_frequency", "1234000\n");
+    testsupport::FakeSysfs sysfs(root);
+    sysfs.card(0, "0x1002", "0x73bf", true, "amdgpu");
+    sysfs.write("devices/system/cpu/cpu0/cpufreq/base_frequency", "1234000\n");
     setenv("TUFTRUN_SYSFS_ROOT", root.c_str(), 1);
 
     ovLinuxSystemSources system;
