@@ -174,19 +174,24 @@ json seriesJson(const std::vector<SecondSample>& series)
 {
     json entries = json::array();
     for (const SecondSample& second : series) {
+        json entry = {{"t_s", rounded(second.time_s)},
+                      {"frames", second.frames},
+                      {"fps", rounded(second.fps)},
+                      {"gpu_temperature_c",
+                       second.temperature > 0.0f ? json(rounded(second.temperature)) : json(nullptr)}};
+        // The other sensors only in a second that knew any of them: a
+        // machine without them writes the entries it always wrote.
         const GpuReadings& gpu = second.gpu;
-        entries.push_back({{"t_s", rounded(second.time_s)},
-                           {"frames", second.frames},
-                           {"fps", rounded(second.fps)},
-                           {"gpu_temperature_c",
-                            second.temperature > 0.0f ? json(rounded(second.temperature)) : json(nullptr)},
-                           {"power_w", valueOrNull(gpu.power_w)},
-                           {"gpu_clock_mhz", valueOrNull(gpu.gpu_clock_mhz)},
-                           {"mem_clock_mhz", valueOrNull(gpu.mem_clock_mhz)},
-                           {"gpu_load_pct", valueOrNull(gpu.gpu_load_pct)},
-                           {"fan_rpm", valueOrNull(gpu.fan_rpm)},
-                           {"fan_pct", valueOrNull(gpu.fan_pct)},
-                           {"throttle", throttleJson(gpu.throttle)}});
+        if (gpu.anyKnown()) {
+            entry["power_w"] = valueOrNull(gpu.power_w);
+            entry["gpu_clock_mhz"] = valueOrNull(gpu.gpu_clock_mhz);
+            entry["mem_clock_mhz"] = valueOrNull(gpu.mem_clock_mhz);
+            entry["gpu_load_pct"] = valueOrNull(gpu.gpu_load_pct);
+            entry["fan_rpm"] = valueOrNull(gpu.fan_rpm);
+            entry["fan_pct"] = valueOrNull(gpu.fan_pct);
+            entry["throttle"] = throttleJson(gpu.throttle);
+        }
+        entries.push_back(std::move(entry));
     }
     return entries;
 }
