@@ -45,8 +45,9 @@ std::vector<std::string_view> kernelDriversOfRenderer(std::string_view glVendor,
         return {"nouveau"};
     if (containsNoCase(glVendor, "NVIDIA"))
         return {"nvidia"};
-    if (containsNoCase(glVendor, "AMD") || containsNoCase(glVendor, "ATI") || containsNoCase(glRenderer, "Radeon") ||
-        containsNoCase(glRenderer, "AMD "))
+    // Whole names, in their own case: "ati" hides in "Corporation".
+    if (glVendor.find("AMD") != std::string_view::npos || glVendor.find("ATI Technologies") != std::string_view::npos ||
+        containsNoCase(glRenderer, "Radeon") || glRenderer.find("AMD ") != std::string_view::npos)
         return {"amdgpu", "radeon"};
     if (containsNoCase(glVendor, "Intel") || containsNoCase(glRenderer, "Intel"))
         return {"i915", "xe"};

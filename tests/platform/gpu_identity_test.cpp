@@ -83,6 +83,8 @@ TEST(GpuIdentity, RendererMatchedByContextIdsThenDriverThenBootDisplay)
          platform::GpuMatch::Driver},
         {"Mesa names Intel", {-1, -1, "Intel", "Mesa Intel(R) UHD Graphics 770 (ADL-S GT1)"}, 0,
          platform::GpuMatch::Driver},
+        {"a vendor text with \"ati\" inside a word is no AMD",
+         {-1, -1, "Intel Corporation", "Mesa Intel(R) Arc(tm) A770 Graphics (DG2)"}, 0, platform::GpuMatch::Driver},
         {"software renderer: the boot display", {-1, -1, "Mesa", "llvmpipe (LLVM 15.0.6, 256 bits)"}, 0,
          platform::GpuMatch::BootDisplay},
         {"context ids of no card: the driver next", {0x10de, 0x1111, "NVIDIA Corporation", "NVIDIA"}, 1,
