@@ -5,7 +5,6 @@
 
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -49,13 +48,6 @@ std::optional<std::string> ovLinuxSystemSources::readText(const std::string& pat
 std::vector<std::string> ovLinuxSystemSources::listDirectory(const std::string& path)
 {
     return platform::listDirectory(locate(path));
-}
-
-std::string ovLinuxSystemSources::linkTarget(const std::string& path)
-{
-    char target[4096];
-    ssize_t length = readlink(locate(path).c_str(), target, sizeof target - 1);
-    return length > 0 ? std::string(target, size_t(length)) : std::string();
 }
 
 uint64_t ovLinuxSystemSources::physicalMemoryBytes()

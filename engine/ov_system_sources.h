@@ -15,7 +15,7 @@ struct ovNvmlAnswer {
 };
 
 // Where the engine's machine answers come from: small system files, directory
-// listings, symbolic links, the DRM cards, the kernel's memory count and the
+// listings, the DRM cards, the kernel's memory count and the
 // NVIDIA library.
 // Tests put a fake machine in its place.
 class ovSystemSources {
@@ -25,8 +25,6 @@ public:
     virtual std::optional<std::string> readText(const std::string& path) = 0;
     // The names in a directory, without "." and "..".
     virtual std::vector<std::string> listDirectory(const std::string& path) = 0;
-    // The target a symbolic link points to; empty when it is none.
-    virtual std::string linkTarget(const std::string& path) = 0;
     // The machine's DRM cards (platform/drm_cards.h).
     virtual std::vector<platform::DrmCard> drmCards() = 0;
     // Installed physical memory in bytes; 0 when unknown.
@@ -47,7 +45,6 @@ public:
     explicit ovLinuxSystemSources(std::string root = {}) : root_(std::move(root)) {}
     std::optional<std::string> readText(const std::string& path) override;
     std::vector<std::string> listDirectory(const std::string& path) override;
-    std::string linkTarget(const std::string& path) override;
     std::vector<platform::DrmCard> drmCards() override;
     uint64_t physicalMemoryBytes() override;
     std::optional<ovNvmlAnswer> queryNvml() override;
