@@ -7,6 +7,11 @@ TelemetrySampler::TelemetrySampler(std::unique_ptr<GpuSensor> sensor, std::chron
 {
 }
 
+TelemetrySampler::TelemetrySampler(SensorOpener open, std::chrono::milliseconds period)
+    : open_(std::move(open)), period_(period)
+{
+}
+
 TelemetrySampler::~TelemetrySampler()
 {
     {
@@ -29,6 +34,10 @@ bool TelemetrySampler::start(std::chrono::milliseconds firstWait)
 
 void TelemetrySampler::run()
 {
+    if (!sensor_)
+        sensor_ = open_ ? open_() : nullptr;
+    if (!sensor_)
+        sensor_ = std::make_unique<AbsentGpuSensor>();
     uint64_t number = 0;
     auto next = std::chrono::steady_clock::now();
     for (;;) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -27,7 +28,12 @@ class TelemetrySampler {
 public:
     static constexpr std::chrono::milliseconds defaultPeriod{1000};
 
+    // Finds the sensor; run on the sampler thread, since finding an NVML
+    // device is a driver call too. A null sensor reads as none.
+    using SensorOpener = std::function<std::unique_ptr<GpuSensor>()>;
+
     explicit TelemetrySampler(std::unique_ptr<GpuSensor> sensor, std::chrono::milliseconds period = defaultPeriod);
+    explicit TelemetrySampler(SensorOpener open, std::chrono::milliseconds period = defaultPeriod);
     // Stops the thread; a reading under way is finished first.
     ~TelemetrySampler();
     TelemetrySampler(const TelemetrySampler&) = delete;
@@ -45,6 +51,7 @@ public:
 private:
     void run();
 
+    SensorOpener open_;
     std::unique_ptr<GpuSensor> sensor_;
     const std::chrono::milliseconds period_;
     LatestReading<TelemetrySample> latest_;

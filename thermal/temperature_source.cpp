@@ -2,25 +2,31 @@
 
 #include "thermal/gpu_sensor_selection.h"
 
-void TemperatureSource::startSampling(std::unique_ptr<thermal::GpuSensor> sensor)
+void TemperatureSource::startSampling(thermal::TelemetrySampler::SensorOpener open)
 {
-    sampler_ = std::make_unique<thermal::TelemetrySampler>(std::move(sensor));
+    sampler_ = std::make_unique<thermal::TelemetrySampler>(std::move(open));
     sampler_->start(firstReadingWait);
 }
 
+// The sensors are found on the sampler thread: finding an NVML device, or
+// the NV-CONTROL display, is a driver call, and never the rendering thread's.
 void TemperatureSource::load(const platform::GpuIdentity& gpu, int rendererPciVendorId)
 {
     if (direct_ || sampler_)
         return;
-    thermal::SystemNvidiaSources nvidia;
-    startSampling(thermal::openGpuSensor(gpu, rendererPciVendorId, nvidia));
+    startSampling([gpu, rendererPciVendorId] {
+        thermal::SystemNvidiaSources nvidia;
+        return thermal::openGpuSensor(gpu, rendererPciVendorId, nvidia);
+    });
 }
 
 void TemperatureSource::load(int pciVendorId, int pciDeviceId)
 {
     if (direct_ || sampler_)
         return;
-    startSampling(thermal::openGpuSensor(thermal::GpuIdentity{pciVendorId, pciDeviceId, {}, {}}));
+    startSampling([pciVendorId, pciDeviceId] {
+        return thermal::openGpuSensor(thermal::GpuIdentity{pciVendorId, pciDeviceId, {}, {}});
+    });
 }
 
 void TemperatureSource::use(std::unique_ptr<thermal::GpuSensor> sensor)

@@ -34,7 +34,7 @@ public:
     GpuReadings readings();
 
 private:
-    void startSampling(std::unique_ptr<thermal::GpuSensor> sensor);
+    void startSampling(thermal::TelemetrySampler::SensorOpener open);
 
     std::unique_ptr<thermal::GpuSensor> direct_;
     float lastDirect_ = 0.0f;

@@ -258,6 +258,20 @@ TEST(TelemetrySampler, AHungDriverDoesNotHoldUpTheStartAndStopWakesTheSleep)
     EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(10));
 }
 
+// Finding an NVML device is a driver call like any reading: the sensor is
+// found on the sampler's thread, never on the caller's (the rendering thread).
+TEST(TelemetrySampler, FindsItsSensorOnItsOwnThread)
+{
+    std::thread::id openedOn;
+    TelemetrySampler sampler([&] {
+        openedOn = std::this_thread::get_id();
+        return std::unique_ptr<GpuSensor>(std::make_unique<AbsentGpuSensor>());
+    });
+    ASSERT_TRUE(sampler.start(std::chrono::seconds(5)));
+    EXPECT_NE(openedOn, std::thread::id());
+    EXPECT_NE(openedOn, std::this_thread::get_id());
+}
+
 // A reader never sees half of a value: both halves of every pair it takes
 // were written together, and values only move forward. (A torn read shows
 // under ThreadSanitizer even when the halves happen to agree.)
