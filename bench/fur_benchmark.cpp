@@ -49,7 +49,8 @@ void FurBenchmark::renderFrame(float stepSeconds)
     if (!benchmarking)
         drawTemperatureGraph();
     const char* cardName = graphicsCardName();
-    const OverlayInputs texts{in_.settings, in_.stats, in_.summary.msaa_samples, cardName, scene_.width()};
+    const GpuReadings gpu = benchmarking ? GpuReadings{} : thermal_.source.readings();
+    const OverlayInputs texts{in_.settings, in_.stats, in_.summary.msaa_samples, cardName, scene_.width(), &gpu};
     overlay_.drawTexts(scene_.font(), texts, [&] {
         thermal_.state.elapsedSeconds += stepSeconds;
         if (!benchmarking)

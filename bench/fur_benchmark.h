@@ -32,6 +32,7 @@ public:
     void resetRunClock() override;
     void releaseRenderContext() override;
     float latestTemperature() const override { return thermal_.state.current; }
+    GpuReadings latestGpuReadings() override { return thermal_.source.readings(); }
     void collectGpuFrameTimes(FrameRecorder& recorder) override;
 
     // F9 in a Stability Test (main thread).

@@ -154,7 +154,9 @@ int FurScene::build(void* window, int sceneWidth, int sceneHeight, FurSceneServi
     }
 
     // A first reading above 0 switches on temperature tracking in a Stability Test.
-    services.temperatures.load(summary_.gpu_vendor_id, summary_.gpu_device_id);
+    // The sensors of the card the machine description names: one identity
+    // of the renderer's card for both.
+    services.temperatures.load(caps->answers().gpu, summary_.gpu_vendor_id);
     services.currentTemperature = services.temperatures.read();
 
     buildFurMaterial(furColor);

@@ -33,6 +33,8 @@ public:
         betweenLines();
         overlayLastLine(inputs, last_);
         drawLine(font, last_);
+        if (overlayGpuLine(inputs, gpu_))
+            drawLine(font, gpu_);
         renderer->endText(Orvane_nsp::OV_RENDER_PASS_TYPE::Main);
     }
 
@@ -42,4 +44,5 @@ private:
     // Filled anew every frame; kept here so that a frame allocates nothing.
     OverlayLine head_[overlayHeadLineCount];
     OverlayLine last_;
+    OverlayLine gpu_;
 };

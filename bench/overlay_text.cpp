@@ -2,6 +2,7 @@
 
 #include "records/version.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
@@ -46,6 +47,38 @@ void overlayHeadLines(const OverlayInputs& in, OverlayLine (&lines)[overlayHeadL
 
     setLine(lines[3], 10, 70);
     std::snprintf(lines[3].text, sizeof lines[3].text, "Renderer: %s", in.renderer ? in.renderer : "");
+}
+
+bool overlayGpuLine(const OverlayInputs& in, OverlayLine& line)
+{
+    if (in.settings.run_mode == 1 || !in.gpu)
+        return false;
+    const GpuReadings& gpu = *in.gpu;
+    if (!gpu.temperature_c && !gpu.power_w && !gpu.gpu_clock_mhz && !gpu.gpu_load_pct)
+        return false;
+    setLine(line, 10, 110);
+    setColour(line, 0.7f, 0.7f, 0.7f);
+    char* out = line.text;
+    size_t room = sizeof line.text;
+    const auto add = [&](const char* format, auto value) {
+        const char* gap = out == line.text ? "GPU: " : "  ";
+        const int gapLength = std::snprintf(out, room, "%s", gap);
+        const int length = gapLength < 0 ? -1 : std::snprintf(out + gapLength, room - size_t(gapLength), format, value);
+        if (gapLength >= 0 && length >= 0 && size_t(gapLength + length) < room) {
+            out += gapLength + length;
+            room -= size_t(gapLength + length);
+        }
+    };
+    // The font's degree sign is the single byte 0xB0, as in the graph's labels.
+    if (gpu.temperature_c)
+        add("%ld\xB0" "C", std::lround(*gpu.temperature_c));
+    if (gpu.power_w)
+        add("%ld W", std::lround(*gpu.power_w));
+    if (gpu.gpu_clock_mhz)
+        add("%u MHz", unsigned(*gpu.gpu_clock_mhz));
+    if (gpu.gpu_load_pct)
+        add("%u%%", unsigned(*gpu.gpu_load_pct));
+    return true;
 }
 
 void overlayLastLine(const OverlayInputs& in, OverlayLine& line)

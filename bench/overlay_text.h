@@ -1,4 +1,5 @@
 #pragma once
+#include "records/gpu_readings.h"
 #include "records/run_settings.h"
 #include "records/run_stats.h"
 
@@ -20,6 +21,7 @@ struct OverlayInputs {
     int32_t msaaSamples;
     const char* renderer;
     int32_t width;
+    const GpuReadings* gpu = nullptr; // the newest sensor reading; none: nothing known
 };
 
 constexpr int overlayHeadLineCount = 4;
@@ -28,6 +30,12 @@ constexpr int overlayHeadLineCount = 4;
 void overlayHeadLines(const OverlayInputs& in, OverlayLine (&lines)[overlayHeadLineCount]);
 // Line 5: "N percent" in a Benchmarking run, "Screenshot: F9" in a Stability Test.
 void overlayLastLine(const OverlayInputs& in, OverlayLine& line);
+
+// Under line 5 in a Stability Test: "GPU: 71°C  212 W  1845 MHz  97%" with
+// the values the card tells (temperature, power, core clock, load), each
+// left out when unknown. False, and nothing to draw, in a Benchmarking run or
+// when no value is known.
+bool overlayGpuLine(const OverlayInputs& in, OverlayLine& line);
 
 // elapsed / max_time (or frames / max_frames) x 100, truncated, not capped at
 // 100. A limit of 0 (the run ends at once) reads 100; a figure beyond the

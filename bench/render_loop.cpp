@@ -121,7 +121,8 @@ void RenderLoop::takeSample()
     const int32_t sample = int32_t(s.window_frames.load());
     s.current_fps.store(sample);
     if (d.recorder)
-        d.recorder->secondSampled(d.timer.counterNs(), uint32_t(sample), d.scene.latestTemperature());
+        d.recorder->secondSampled(d.timer.counterNs(), uint32_t(sample), d.scene.latestTemperature(),
+                                  d.scene.latestGpuReadings());
     s.window_frames.store(0);
     s.window_ms.store(0);
     if (average_.count == 0) {

@@ -26,6 +26,9 @@ public:
     // The newest temperature the run has read, without reading the sensor;
     // 0 or less when there is none.
     virtual float latestTemperature() const { return 0.0f; }
+    // The newest reading of every GPU sensor, without reading one; nothing
+    // known when there is none.
+    virtual GpuReadings latestGpuReadings() { return {}; }
     // Hands the GPU times of earlier frames that have come back since the
     // last call to `recorder`; a renderer that cannot measure them gives none.
     virtual void collectGpuFrameTimes(FrameRecorder& /*recorder*/) {}

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/gpu_identity.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +33,9 @@ struct ovHardwareAnswers {
     int contextVendorId = -1;
     int contextDeviceId = -1;
 
+    // The card the renderer runs on, as the machine description and the
+    // sensors both see it.
+    platform::GpuIdentity gpu;
     // The display device.
     int vendorId = -1;
     int deviceId = -1;

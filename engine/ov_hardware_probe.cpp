@@ -24,80 +24,11 @@ std::string trim(const std::string& text)
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-std::string baseName(const std::string& path)
+int countCardsDrivenBy(const std::vector<platform::DrmCard>& cards, std::initializer_list<const char*> drivers)
 {
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// A sysfs id such as "0x10de"; -1 when unreadable.
-int readHexId(ovSystemSources& sources, const std::string& path)
-{
-    auto text = sources.readText(path);
-    if (!text)
-        return -1;
-    char* end = nullptr;
-    long value = std::strtol(text->c_str(), &end, 16);
-    if (end == text->c_str() || value < 0 || value > 0xffff)
-        return -1;
-    return int(value);
-}
-
-// "card0", "card1", ... (not the connectors "card0-DP-1"), in number order.
-std::vector<std::string> drmCards(ovSystemSources& sources)
-{
-    std::vector<std::string> cards;
-    for (const std::string& name : sources.listDirectory("/sys/class/drm")) {
-        if (name.size() > 4 && name.compare(0, 4, "card") == 0 &&
-            std::all_of(name.begin() + 4, name.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            cards.push_back(name);
-    }
-    std::sort(cards.begin(), cards.end(), [](const std::string& a, const std::string& b) {
-        return std::atoi(a.c_str() + 4) < std::atoi(b.c_str() + 4);
-    });
-    return cards;
-}
-
-std::string drmDriver(ovSystemSources& sources, const std::string& card)
-{
-    return baseName(sources.linkTarget("/sys/class/drm/" + card + "/device/driver"));
-}
-
-struct DisplayDevice {
-    int vendorId = -1;
-    int deviceId = -1;
-    std::string driver;
-};
-
-// The display device: the one the firmware booted on, else the first card
-// with readable ids.
-DisplayDevice findDisplayDevice(ovSystemSources& sources)
-{
-    DisplayDevice chosen;
-    for (const std::string& card : drmCards(sources)) {
-        const std::string device = "/sys/class/drm/" + card + "/device/";
-        DisplayDevice candidate{readHexId(sources, device + "vendor"), readHexId(sources, device + "device"),
-                                drmDriver(sources, card)};
-        if (candidate.vendorId < 0)
-            continue;
-        auto bootVga = sources.readText(device + "boot_vga");
-        if (bootVga && trim(*bootVga) == "1")
-            return candidate;
-        if (chosen.vendorId < 0)
-            chosen = candidate;
-    }
-    return chosen;
-}
-
-int countDrmCardsDrivenBy(ovSystemSources& sources, std::initializer_list<const char*> drivers)
-{
-    int count = 0;
-    for (const std::string& card : drmCards(sources)) {
-        const std::string driver = drmDriver(sources, card);
-        if (std::any_of(drivers.begin(), drivers.end(), [&](const char* name) { return driver == name; }))
-            ++count;
-    }
-    return count;
+    return int(std::count_if(cards.begin(), cards.end(), [&](const platform::DrmCard& card) {
+        return std::any_of(drivers.begin(), drivers.end(), [&](const char* name) { return card.driver == name; });
+    }));
 }
 
 // The system's PCI id list: "vvvv  Vendor" lines, then "\tdddd  Device" lines
@@ -240,15 +171,26 @@ std::string readOsName(ovSystemSources& sources)
 
 void probeSystem(ovHardwareAnswers& answers, ovSystemSources& sources)
 {
-    const DisplayDevice device = findDisplayDevice(sources);
+    const std::vector<platform::DrmCard> cards = sources.drmCards();
+    platform::RendererHint renderer;
+    if (answers.contextIdsKnown) {
+        renderer.pciVendorId = answers.contextVendorId;
+        renderer.pciDeviceId = answers.contextDeviceId;
+    }
+    renderer.glVendor = answers.glVendor;
+    renderer.glRenderer = answers.glRenderer;
+    answers.gpu = platform::identifyGpu(cards, renderer);
+    const platform::DrmCard* card = answers.gpu.card();
+    // The ids a context tells are the description's, even "no PCI device"
+    // (software rendering on a machine with a graphics card).
     if (answers.contextIdsKnown) {
         answers.vendorId = answers.contextVendorId;
         answers.deviceId = answers.contextDeviceId;
     } else {
-        answers.vendorId = device.vendorId;
-        answers.deviceId = device.deviceId;
+        answers.vendorId = card ? card->pciVendorId : -1;
+        answers.deviceId = card ? card->pciDeviceId : -1;
     }
-    answers.driverModule = device.driver;
+    answers.driverModule = card ? card->driver : std::string();
     lookUpAdapter(sources, answers);
 
     answers.displayDeviceString = answers.glRenderer;
@@ -270,7 +212,7 @@ void probeSystem(ovHardwareAnswers& answers, ovSystemSources& sources)
     } else if (answers.vendorId == pciVendorAmd) {
         answers.amdCatalystVersion.assign(1, '0'); // no Catalyst on Linux
         answers.amdCatalystRelease = answers.glVersion;
-        answers.amdGpuCount = countDrmCardsDrivenBy(sources, {"amdgpu", "radeon"});
+        answers.amdGpuCount = countCardsDrivenBy(cards, {"amdgpu", "radeon"});
     }
 
     const std::string cpuinfo = sources.readText("/proc/cpuinfo").value_or(std::string());

@@ -7,8 +7,10 @@ namespace Orvane_nsp {
 // Fills the machine answers of `answers` (display device ids and names,
 // drivers, GPU counts, processor, memory, operating system) from `sources`,
 // using the OpenGL answers already in it:
-// - ids from the context (GLX_MESA_query_renderer) when it told them, else
-//   from the display device in /sys/class/drm (the boot VGA device first);
+// - the renderer's card (platform::identifyGpu over the sources' DRM cards:
+//   the context's PCI ids, else the renderer's kernel driver, else the boot
+//   display), kept in `answers.gpu` for the sensors; the ids are the
+//   context's when it told them, else that card's;
 // - NVIDIA: driver version and GPU count from NVML, else from
 //   /proc/driver/nvidia (which also dates the driver);
 // - AMD: Catalyst version "0", the OpenGL driver version as its release, GPU

@@ -1,11 +1,10 @@
 #include "engine/ov_system_sources.h"
 
+#include "platform/nvml_library.h"
 #include "platform/sysfs.h"
 
-#include <dlfcn.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -20,9 +19,6 @@ constexpr size_t maxTextSize = 8u << 20;
 
 struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
-};
-struct LibraryCloser {
-    void operator()(void* library) const { dlclose(library); }
 };
 
 } // namespace
@@ -54,13 +50,6 @@ std::vector<std::string> ovLinuxSystemSources::listDirectory(const std::string& 
     return platform::listDirectory(locate(path));
 }
 
-std::string ovLinuxSystemSources::linkTarget(const std::string& path)
-{
-    char target[4096];
-    ssize_t length = readlink(locate(path).c_str(), target, sizeof target - 1);
-    return length > 0 ? std::string(target, size_t(length)) : std::string();
-}
-
 uint64_t ovLinuxSystemSources::physicalMemoryBytes()
 {
     struct sysinfo info {};
@@ -69,32 +58,19 @@ uint64_t ovLinuxSystemSources::physicalMemoryBytes()
     return uint64_t(info.totalram) * uint64_t(info.mem_unit ? info.mem_unit : 1);
 }
 
+std::vector<platform::DrmCard> ovLinuxSystemSources::drmCards()
+{
+    return root_.empty() ? platform::listDrmCards() : platform::listDrmCards(root_ + "/sys");
+}
+
 std::optional<ovNvmlAnswer> ovLinuxSystemSources::queryNvml()
 {
-    // Loaded at run time: the program must start on machines without the
-    // NVIDIA driver, where the library is simply not there.
-    std::unique_ptr<void, LibraryCloser> library(dlopen("libnvidia-ml.so.1", RTLD_NOW | RTLD_LOCAL));
+    const std::shared_ptr<platform::NvmlLibrary> library = platform::NvmlLibrary::system();
     if (!library)
         return std::nullopt;
-    using InitFn = int (*)();
-    using ShutdownFn = int (*)();
-    using DriverVersionFn = int (*)(char*, unsigned);
-    using DeviceCountFn = int (*)(unsigned*);
-    auto init = reinterpret_cast<InitFn>(dlsym(library.get(), "nvmlInit_v2"));
-    auto shutdown = reinterpret_cast<ShutdownFn>(dlsym(library.get(), "nvmlShutdown"));
-    auto driverVersion = reinterpret_cast<DriverVersionFn>(dlsym(library.get(), "nvmlSystemGetDriverVersion"));
-    auto deviceCount = reinterpret_cast<DeviceCountFn>(dlsym(library.get(), "nvmlDeviceGetCount_v2"));
-    constexpr int success = 0;
-    if (!init || !shutdown || !driverVersion || !deviceCount || init() != success)
-        return std::nullopt;
     ovNvmlAnswer answer;
-    char version[96] = {};
-    if (driverVersion(version, sizeof version - 1) == success)
-        answer.driverVersion = version;
-    unsigned count = 0;
-    if (deviceCount(&count) == success)
-        answer.gpuCount = int(count);
-    shutdown();
+    answer.driverVersion = library->driverVersion().value_or(std::string());
+    answer.gpuCount = int(library->deviceCount().value_or(0));
     return answer;
 }
 

@@ -28,4 +28,20 @@ std::optional<std::string> readSmallFile(const std::string& path, size_t limit =
 // The entries of a directory without "." and ".."; empty when unreadable.
 std::vector<std::string> listDirectory(const std::string& path);
 
+// A sysfs file holding one whole decimal number ("45500\n", "-3"); none when
+// the file cannot be read, is empty or holds anything else.
+std::optional<long long> readSmallInteger(const std::string& path);
+
+// A sysfs file holding one hexadecimal id ("0x10de\n"), 0 to 0xffff; none for
+// anything else.
+std::optional<int> readPciId(const std::string& path);
+
+// The value of KEY in a sysfs "uevent" file ("DRIVER=amdgpu" lines); "" when
+// the file or the key is not there.
+std::string ueventValue(const std::string& ueventPath, std::string_view key);
+
+// The last part of a symbolic link's target ("../../bus/pci/drivers/amdgpu"
+// → "amdgpu"); "" when the path is no link.
+std::string linkTargetName(const std::string& path);
+
 } // namespace platform

@@ -85,14 +85,20 @@ FrameLog::~FrameLog()
     finish(ignored);
 }
 
-void FrameLog::frameShown(uint64_t frameNs, uint64_t elapsedNs, float temperature) noexcept
+void FrameLog::frameShown(uint64_t frameNs, uint64_t elapsedNs, float temperature, const GpuReadings& gpu) noexcept
 {
     const uint64_t head = head_.load(std::memory_order_relaxed);
     if (head - tail_.load(std::memory_order_acquire) >= rows_.size()) {
         dropped_.fetch_add(1, std::memory_order_relaxed);
         return;
     }
-    rows_[head % rows_.size()] = {frameNs, elapsedNs, temperature};
+    rows_[head % rows_.size()] = {frameNs,
+                                  elapsedNs,
+                                  temperature,
+                                  gpu.power_w.value_or(0.0f),
+                                  gpu.gpu_clock_mhz.value_or(0),
+                                  gpu.mem_clock_mhz.value_or(0),
+                                  gpu.gpu_load_pct.value_or(0)};
     head_.store(head + 1, std::memory_order_release);
 }
 
@@ -118,7 +124,9 @@ void FrameLog::drain()
         const double ms = double(row.frameNs) / 1e6;
         const double fps = row.frameNs ? 1e9 / double(row.frameNs) : 0.0;
         const int temperature = row.temperature > 0.0f ? int(row.temperature + 0.5f) : 0;
-        if (std::fprintf(file_, "%.3f,%.6f,0,0,0,%d,0,0,0,0,0,0,0,%llu\n", fps, ms, temperature,
+        const int watts = row.powerW > 0.0f ? int(row.powerW + 0.5f) : 0;
+        if (std::fprintf(file_, "%.3f,%.6f,0,%u,0,%d,%u,%u,0,%d,0,0,0,%llu\n", fps, ms, row.loadPct, temperature,
+                         row.coreClockMHz, row.memClockMHz, watts,
                          static_cast<unsigned long long>(row.elapsedNs)) < 0 &&
             !failed_) {
             failed_ = true;

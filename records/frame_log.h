@@ -23,7 +23,9 @@ FrameLogHeader frameLogHeader(const SystemSummary& summary);
 // "fps,frametime,cpu_load,gpu_load,cpu_temp,gpu_temp,gpu_core_clock,gpu_mem_clock,
 // gpu_vram_used,gpu_power,ram_used,swap_used,process_rss,elapsed" and a row
 // per frame (frametime in milliseconds, elapsed in nanoseconds since the run
-// began, every column we do not measure 0). The rendering thread only puts
+// began; gpu_load in percent, the clocks in MHz, gpu_power in whole watts,
+// from the newest one-second reading; every column we do not measure, or the
+// card does not tell, 0). The rendering thread only puts
 // the row in a queue sized before the first frame; a writer thread of its own
 // takes it to the disk. Written to a temporary file, renamed into place by
 // finish().
@@ -42,7 +44,13 @@ public:
 
     // Rendering thread: never waits, never allocates. A full queue (the disk
     // far behind) loses the row and counts it.
-    void frameShown(uint64_t frameNs, uint64_t elapsedNs, float temperature) noexcept override;
+    void frameShown(uint64_t frameNs, uint64_t elapsedNs, float temperature,
+                    const GpuReadings& gpu) noexcept override;
+    // A row with the temperature alone.
+    void frameShown(uint64_t frameNs, uint64_t elapsedNs, float temperature) noexcept
+    {
+        frameShown(frameNs, elapsedNs, temperature, GpuReadings{});
+    }
 
     // Writes what is queued, stops the writer and renames the file into
     // place. Once only; false, with the reason, when the file could not be
@@ -53,10 +61,16 @@ public:
     uint64_t rowsWritten() const { return written_; }
 
 private:
+    // Small: the queue holds tens of thousands. 0 stands for "not known",
+    // as the columns write it.
     struct Row {
         uint64_t frameNs;
         uint64_t elapsedNs;
         float temperature;
+        float powerW;
+        uint32_t coreClockMHz;
+        uint32_t memClockMHz;
+        uint32_t loadPct;
     };
     FrameLog(std::string path, std::string temporary, std::FILE* file, size_t queueRows);
     void writeLoop();

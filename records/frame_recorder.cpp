@@ -23,10 +23,12 @@ void FrameRecorder::begin(int64_t nowNs)
     startedAt_ = std::chrono::system_clock::now();
 }
 
-void FrameRecorder::secondSampled(int64_t nowNs, uint32_t frames, float temperature)
+void FrameRecorder::secondSampled(int64_t nowNs, uint32_t frames, float temperature, const GpuReadings& gpu)
 {
     temperature_ = temperature;
+    sensors_ = gpu;
     const double windowS = double(nowNs - lastSecondNs_) / 1e9;
     lastSecondNs_ = nowNs;
-    series_.push_back({double(nowNs - startNs_) / 1e9, frames, windowS > 0 ? frames / windowS : 0.0, temperature});
+    series_.push_back({double(nowNs - startNs_) / 1e9, frames, windowS > 0 ? frames / windowS : 0.0, temperature,
+                       gpu});
 }

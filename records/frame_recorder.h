@@ -1,5 +1,6 @@
 #pragma once
 #include "records/frame_time_stats.h"
+#include "records/gpu_readings.h"
 
 #include <chrono>
 #include <cstdint>
@@ -11,7 +12,9 @@
 class FrameSink {
 public:
     virtual ~FrameSink() = default;
-    virtual void frameShown(uint64_t frameNs, uint64_t elapsedNs, float temperature) noexcept = 0;
+    // `gpu`: the sensor values of the newest one-second window.
+    virtual void frameShown(uint64_t frameNs, uint64_t elapsedNs, float temperature,
+                            const GpuReadings& gpu) noexcept = 0;
 };
 
 // One completed one-second window of the run.
@@ -20,6 +23,7 @@ struct SecondSample {
     uint32_t frames = 0;     // frames in the window: the run's one-second FPS sample
     double fps = 0.0;        // those frames over the window's real length
     float temperature = 0.0f; // degrees Celsius, 0 or less for no reading
+    GpuReadings gpu;          // the newest sensor reading at the window's end
 };
 
 // The frame times of one run, fed by the rendering thread: the time from one
@@ -43,13 +47,14 @@ public:
         lastNs_ = nowNs;
         cpu_.add(frameNs);
         if (sink_)
-            sink_->frameShown(frameNs, uint64_t(nowNs - startNs_), temperature_);
+            sink_->frameShown(frameNs, uint64_t(nowNs - startNs_), temperature_, sensors_);
     }
     // A GPU time the renderer read back for an earlier frame.
     void gpuFrameTime(uint64_t ns) noexcept { gpu_.add(ns); }
     // The end of a one-second window of `frames` frames; `temperature` is the
-    // newest reading the run has (0 or less: none).
-    void secondSampled(int64_t nowNs, uint32_t frames, float temperature);
+    // newest reading the run has (0 or less: none), `gpu` the newest reading
+    // of every sensor.
+    void secondSampled(int64_t nowNs, uint32_t frames, float temperature, const GpuReadings& gpu = {});
 
     bool begun() const { return begun_; }
     const FrameTimeStats& cpu() const { return cpu_; }
@@ -70,5 +75,6 @@ private:
     int64_t lastNs_ = 0;
     int64_t lastSecondNs_ = 0;
     float temperature_ = 0.0f;
+    GpuReadings sensors_;
     std::optional<std::chrono::system_clock::time_point> startedAt_;
 };

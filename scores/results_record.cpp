@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <type_traits>
 
 namespace {
 
@@ -148,16 +149,99 @@ json machineJson(const SystemSummary& m)
             {"kernel", kernelRelease()}};
 }
 
+template <typename T>
+json valueOrNull(const std::optional<T>& value)
+{
+    if (!value)
+        return nullptr;
+    if constexpr (std::is_floating_point_v<T>)
+        return rounded(*value);
+    else
+        return *value;
+}
+
+json throttleJson(const std::optional<uint64_t>& mask)
+{
+    if (!mask)
+        return nullptr;
+    json names = json::array();
+    for (std::string_view name : throttleReasonsIn(*mask))
+        names.push_back(name);
+    return names;
+}
+
 json seriesJson(const std::vector<SecondSample>& series)
 {
     json entries = json::array();
-    for (const SecondSample& second : series)
-        entries.push_back({{"t_s", rounded(second.time_s)},
-                           {"frames", second.frames},
-                           {"fps", rounded(second.fps)},
-                           {"gpu_temperature_c",
-                            second.temperature > 0.0f ? json(rounded(second.temperature)) : json(nullptr)}});
+    for (const SecondSample& second : series) {
+        json entry = {{"t_s", rounded(second.time_s)},
+                      {"frames", second.frames},
+                      {"fps", rounded(second.fps)},
+                      {"gpu_temperature_c",
+                       second.temperature > 0.0f ? json(rounded(second.temperature)) : json(nullptr)}};
+        // The other sensors only in a second that knew any of them: a
+        // machine without them writes the entries it always wrote.
+        const GpuReadings& gpu = second.gpu;
+        if (gpu.anyKnown()) {
+            entry["power_w"] = valueOrNull(gpu.power_w);
+            entry["gpu_clock_mhz"] = valueOrNull(gpu.gpu_clock_mhz);
+            entry["mem_clock_mhz"] = valueOrNull(gpu.mem_clock_mhz);
+            entry["gpu_load_pct"] = valueOrNull(gpu.gpu_load_pct);
+            entry["fan_rpm"] = valueOrNull(gpu.fan_rpm);
+            entry["fan_pct"] = valueOrNull(gpu.fan_pct);
+            entry["throttle"] = throttleJson(gpu.throttle);
+        }
+        entries.push_back(std::move(entry));
+    }
     return entries;
+}
+
+// The run's sensors in a few figures: the hottest temperature, average and
+// highest power, lowest and average core clock, and how long each throttle
+// reason held the clocks (each one-second window counts its own length).
+// A figure no window knows is null.
+json gpuSummaryJson(const std::vector<SecondSample>& series)
+{
+    struct Figures {
+        double sum = 0.0, low = 0.0, high = 0.0;
+        size_t count = 0;
+        void add(double value)
+        {
+            low = count ? std::min(low, value) : value;
+            high = count ? std::max(high, value) : value;
+            sum += value;
+            ++count;
+        }
+        json lowest() const { return count ? json(rounded(low)) : json(nullptr); }
+        json highest() const { return count ? json(rounded(high)) : json(nullptr); }
+        json average() const { return count ? json(rounded(sum / double(count))) : json(nullptr); }
+    } temperature, power, clock;
+    json throttled = json::object();
+    for (const ThrottleReasonName& entry : throttleReasonNames())
+        throttled[std::string(entry.name)] = 0.0;
+    bool throttleKnown = false;
+    double previous = 0.0;
+    for (const SecondSample& second : series) {
+        const double window = std::max(0.0, second.time_s - previous);
+        previous = second.time_s;
+        if (second.temperature > 0.0f)
+            temperature.add(second.temperature);
+        if (second.gpu.power_w)
+            power.add(*second.gpu.power_w);
+        if (second.gpu.gpu_clock_mhz)
+            clock.add(*second.gpu.gpu_clock_mhz);
+        if (!second.gpu.throttle)
+            continue;
+        throttleKnown = true;
+        for (std::string_view name : throttleReasonsIn(*second.gpu.throttle)) {
+            json& seconds = throttled[std::string(name)];
+            seconds = rounded(seconds.get<double>() + window);
+        }
+    }
+    return {{"max_temperature_c", temperature.highest()},
+            {"power_w", {{"average", power.average()}, {"max", power.highest()}}},
+            {"gpu_clock_mhz", {{"min", clock.lowest()}, {"average", clock.average()}}},
+            {"throttled_s", throttleKnown ? throttled : json(nullptr)}};
 }
 
 } // namespace
@@ -193,6 +277,7 @@ std::string resultsRecordText(const ResultsInputs& in)
         {"lows_fps", lowsJson(cpu)},
         {"machine", machineJson(in.summary)},
         {"series", seriesJson(in.frames.series())},
+        {"gpu_sensors", gpuSummaryJson(in.frames.series())},
     };
     // Only where the renderer measured it: never a made-up figure.
     if (const FrameTimeStats* gpu = in.frames.gpu())

@@ -1,9 +1,11 @@
 #pragma once
+#include "records/gpu_readings.h"
 
 namespace thermal {
 
-// One graphics processor's core temperature. Every call asks the driver again;
-// nothing is cached or averaged.
+// One graphics processor's sensors. Every call asks the driver again;
+// nothing is cached or averaged. Calls may be slow (a driver library): the
+// program makes them on its sampler thread, never on the rendering thread.
 class GpuSensor {
 public:
     virtual ~GpuSensor() = default;
@@ -11,6 +13,10 @@ public:
     // source can give a negative value: every consumer takes anything not above
     // 0 as no reading.
     virtual float readCelsius() = 0;
+    // Everything beside the temperature that the card offers (power, clocks,
+    // load, fan, throttling) into `readings`; what it does not offer stays
+    // none.
+    virtual void readOthers(GpuReadings& /*readings*/) {}
 };
 
 // A machine without a usable source: every reading is 0.

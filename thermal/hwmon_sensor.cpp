@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cctype>
 #include <charconv>
 #include <optional>
@@ -66,6 +67,79 @@ float celsiusOfMillidegrees(const std::string& text)
     if (error != std::errc() || (last != end && *last != '\n'))
         return 0.0f;
     return float(double(millidegrees) / 1000.0);
+}
+
+namespace {
+
+// The first of `names` in the first of `directories` that has it; "".
+std::string firstFile(const std::vector<std::string>& directories, std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        for (const std::string& directory : directories) {
+            const std::string path = directory + "/" + name;
+            if (platform::readSmallFile(path, 64))
+                return path;
+        }
+    return {};
+}
+
+double steadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+HwmonSensor::HwmonSensor(std::string temperatureFile, const platform::DrmCard& card, Clock clock)
+    : file_(std::move(temperatureFile)), clock_(clock ? std::move(clock) : Clock(steadySeconds))
+{
+    const std::vector<std::string>& hwmon = card.hwmonDirectories;
+    power_ = firstFile(hwmon, {"power1_average", "power1_input"});
+    if (power_.empty())
+        energy_ = firstFile(hwmon, {"energy1_input"});
+    gpuClockHz_ = firstFile(hwmon, {"freq1_input"});
+    memClockHz_ = firstFile(hwmon, {"freq2_input"});
+    fanRpm_ = firstFile(hwmon, {"fan1_input"});
+    busyPercent_ = firstFile({card.devicePath}, {"gpu_busy_percent"});
+    if (gpuClockHz_.empty()) {
+        const std::string cardDirectory = card.devicePath.substr(0, card.devicePath.rfind('/'));
+        gpuClockMHz_ = firstFile({cardDirectory}, {"gt_cur_freq_mhz"});
+        if (gpuClockMHz_.empty())
+            gpuClockMHz_ = firstFile({card.devicePath + "/tile0/gt0/freq0"}, {"act_freq", "cur_freq"});
+    }
+}
+
+std::optional<long long> HwmonSensor::readNumber(std::string& path)
+{
+    if (path.empty())
+        return std::nullopt;
+    const auto value = platform::readSmallInteger(path);
+    if (!value && !platform::readSmallFile(path, 64))
+        path.clear(); // gone: the card or its driver went away
+    return value;
+}
+
+void HwmonSensor::readOthers(GpuReadings& readings)
+{
+    const auto nonNegative = [](std::optional<long long> value) { return value && *value >= 0 ? value : std::nullopt; };
+    if (const auto microwatts = nonNegative(readNumber(power_)))
+        readings.power_w = float(double(*microwatts) / 1e6);
+    if (const auto microjoules = nonNegative(readNumber(energy_))) {
+        const double now = clock_();
+        if (lastEnergy_ && now > lastEnergy_->second && *microjoules >= lastEnergy_->first)
+            readings.power_w = float(double(*microjoules - lastEnergy_->first) / 1e6 / (now - lastEnergy_->second));
+        lastEnergy_ = std::make_pair(*microjoules, now);
+    }
+    if (const auto hz = nonNegative(readNumber(gpuClockHz_)))
+        readings.gpu_clock_mhz = uint32_t(*hz / 1000000);
+    if (const auto mhz = nonNegative(readNumber(gpuClockMHz_)))
+        readings.gpu_clock_mhz = uint32_t(*mhz);
+    if (const auto hz = nonNegative(readNumber(memClockHz_)))
+        readings.mem_clock_mhz = uint32_t(*hz / 1000000);
+    if (const auto rpm = nonNegative(readNumber(fanRpm_)))
+        readings.fan_rpm = uint32_t(*rpm);
+    if (const auto percent = nonNegative(readNumber(busyPercent_)); percent && *percent <= 100)
+        readings.gpu_load_pct = uint32_t(*percent);
 }
 
 float HwmonSensor::readCelsius()

@@ -17,4 +17,10 @@ float NvidiaSensor::readCelsius()
     return controlPanelSource_ ? controlPanelSource_->readCelsius() : 0.0f;
 }
 
+void NvidiaSensor::readOthers(GpuReadings& readings)
+{
+    if (driverSource_)
+        driverSource_->readOthers(readings);
+}
+
 } // namespace thermal

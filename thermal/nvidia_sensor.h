@@ -13,6 +13,8 @@ class NvidiaSensor final : public GpuSensor {
 public:
     NvidiaSensor(std::unique_ptr<GpuSensor> driverSource, std::unique_ptr<GpuSensor> controlPanelSource);
     float readCelsius() override;
+    // Only the management library tells more than the temperature.
+    void readOthers(GpuReadings& readings) override;
 
 private:
     std::unique_ptr<GpuSensor> driverSource_;

@@ -1,80 +1,66 @@
 #include "thermal/nvml_sensor.h"
 
-#include <dlfcn.h>
-
 namespace thermal {
 
-namespace {
+using platform::NvmlResult;
 
-// The few parts of NVML's documented C interface that are used here.
-using NvmlReturn = int; // nvmlReturn_t; NVML_SUCCESS is 0
-struct NvmlDeviceRecord;
-using NvmlDevice = NvmlDeviceRecord*; // nvmlDevice_t
-constexpr NvmlReturn nvmlSuccess = 0;
-constexpr int nvmlTemperatureGpu = 0; // NVML_TEMPERATURE_GPU
-
-using InitFn = NvmlReturn (*)();
-using ShutdownFn = NvmlReturn (*)();
-using HandleByIndexFn = NvmlReturn (*)(unsigned index, NvmlDevice* device);
-using TemperatureFn = NvmlReturn (*)(NvmlDevice device, int sensor, unsigned* celsius);
-
-struct LibraryCloser {
-    void operator()(void* handle) const { dlclose(handle); }
-};
-
-template <typename Fn>
-Fn entry(void* handle, const char* name)
+std::unique_ptr<NvmlSensor> NvmlSensor::open(std::shared_ptr<platform::NvmlLibrary> library,
+                                             const platform::DrmCard* card)
 {
-    return reinterpret_cast<Fn>(dlsym(handle, name));
-}
-
-} // namespace
-
-// The loaded library, started, with GPU 0's handle. Its destruction shuts the
-// library down before unloading it.
-struct NvmlSensor::Library {
-    std::unique_ptr<void, LibraryCloser> handle;
-    ShutdownFn shutdown = nullptr;
-    TemperatureFn temperature = nullptr;
-    NvmlDevice device = nullptr;
-
-    ~Library()
-    {
-        if (shutdown)
-            shutdown();
+    if (!library)
+        return nullptr;
+    platform::NvmlDevice device = nullptr;
+    if (card && !card->pciBusId.empty()) {
+        if (library->deviceByPciBusId(card->pciBusId, device) != NvmlResult::Success)
+            return nullptr;
+    } else if (library->deviceCount().value_or(0) != 1 || library->deviceByIndex(0, device) != NvmlResult::Success) {
+        // Without the card's bus address only a lone device is surely the one.
+        return nullptr;
     }
-};
-
-std::unique_ptr<NvmlSensor> NvmlSensor::open(const char* library)
-{
-    auto loaded = std::make_unique<Library>();
-    loaded->handle.reset(dlopen(library, RTLD_NOW | RTLD_LOCAL));
-    if (!loaded->handle)
-        return nullptr;
-    void* handle = loaded->handle.get();
-    auto init = entry<InitFn>(handle, "nvmlInit_v2");
-    auto shutdown = entry<ShutdownFn>(handle, "nvmlShutdown");
-    auto handleByIndex = entry<HandleByIndexFn>(handle, "nvmlDeviceGetHandleByIndex_v2");
-    loaded->temperature = entry<TemperatureFn>(handle, "nvmlDeviceGetTemperature");
-    if (!init || !shutdown || !handleByIndex || !loaded->temperature || init() != nvmlSuccess)
-        return nullptr;
-    // Started: from here on the library is shut down on every way out.
-    loaded->shutdown = shutdown;
-    if (handleByIndex(0, &loaded->device) != nvmlSuccess)
-        return nullptr;
-    return std::unique_ptr<NvmlSensor>(new NvmlSensor(std::move(loaded)));
+    return std::unique_ptr<NvmlSensor>(new NvmlSensor(std::move(library), device));
 }
 
-NvmlSensor::NvmlSensor(std::unique_ptr<Library> library) : library_(std::move(library)) {}
+std::unique_ptr<NvmlSensor> NvmlSensor::open(const char* file, const platform::DrmCard* card)
+{
+    return open(platform::NvmlLibrary::open(file), card);
+}
 
-NvmlSensor::~NvmlSensor() = default;
+bool NvmlSensor::took(Value value, NvmlResult result)
+{
+    if (result == NvmlResult::NotSupported)
+        unsupported_ |= 1u << unsigned(value);
+    else if (result == NvmlResult::GpuIsLost)
+        lost_ = true;
+    return result == NvmlResult::Success;
+}
 
 float NvmlSensor::readCelsius()
 {
     unsigned celsius = 0;
-    if (library_->temperature(library_->device, nvmlTemperatureGpu, &celsius) != nvmlSuccess)
+    if (!wanted(Value::Temperature) || !took(Value::Temperature, library_->temperature(device_, celsius)))
         return 0.0f;
     return float(celsius);
+}
+
+void NvmlSensor::readOthers(GpuReadings& readings)
+{
+    unsigned value = 0;
+    if (wanted(Value::Power) && took(Value::Power, library_->powerUsage(device_, value)))
+        readings.power_w = float(value) / 1000.0f;
+    if (wanted(Value::GpuClock) && took(Value::GpuClock, library_->clock(device_, platform::NvmlClock::Graphics, value)))
+        readings.gpu_clock_mhz = value;
+    if (wanted(Value::MemClock) && took(Value::MemClock, library_->clock(device_, platform::NvmlClock::Memory, value)))
+        readings.mem_clock_mhz = value;
+    platform::NvmlUtilization rates;
+    if (wanted(Value::Load) && took(Value::Load, library_->utilization(device_, rates))) {
+        readings.gpu_load_pct = rates.gpu;
+        readings.mem_load_pct = rates.memory;
+    }
+    if (wanted(Value::Fan) && took(Value::Fan, library_->fanSpeed(device_, value)))
+        readings.fan_pct = value;
+    unsigned long long reasons = 0;
+    if (wanted(Value::Throttle) && took(Value::Throttle, library_->throttleReasons(device_, reasons)))
+        readings.throttle = reasons;
 }
 
 } // namespace thermal

@@ -162,6 +162,50 @@ TEST(Overlay, StartingFiguresAndStabilityTestLines)
     EXPECT_FLOAT_EQ(last.blue, 0.7f);
 }
 
+// One line of sensor values under the Stability Test's lines, each value
+// only where the card tells it, and no line at all when none is known.
+TEST(Overlay, GpuLineInStabilityTestsWithTheKnownValues)
+{
+    GpuReadings all;
+    all.temperature_c = 70.6f;
+    all.power_w = 212.4f;
+    all.gpu_clock_mhz = 1845;
+    all.gpu_load_pct = 97;
+    all.fan_rpm = 1650; // not on the line
+    GpuReadings clockOnly;
+    clockOnly.gpu_clock_mhz = 1300;
+    GpuReadings fanOnly;
+    fanOnly.fan_rpm = 1200;
+    struct Case {
+        const char* name;
+        int runMode;
+        const GpuReadings* gpu;
+        const char* expected; // null: no line
+    };
+    const Case cases[] = {
+        {"every value", 2, &all, "GPU: 71\xB0" "C  212 W  1845 MHz  97%"},
+        {"an Intel card without temperature", 2, &clockOnly, "GPU: 1300 MHz"},
+        {"nothing the line shows", 2, &fanOnly, nullptr},
+        {"no reading at all", 2, nullptr, nullptr},
+        {"Benchmarking", 1, &all, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OverlayFixture f;
+        f.settings.run_mode = c.runMode;
+        OverlayInputs inputs = f.inputs();
+        inputs.gpu = c.gpu;
+        OverlayLine line;
+        const bool drawn = overlayGpuLine(inputs, line);
+        EXPECT_EQ(drawn, c.expected != nullptr);
+        if (!drawn || !c.expected)
+            continue;
+        EXPECT_EQ(text(line), c.expected);
+        EXPECT_EQ(line.x, 10);
+        EXPECT_EQ(line.y, 110) << "under \"Screenshot: F9\"";
+    }
+}
+
 TEST(Overlay, Percentage)
 {
     struct Case {

@@ -1,5 +1,6 @@
 #include "engine/ov_hardware_probe.h"
 #include "tests/support/child_process.h"
+#include "tests/support/fake_sysfs.h"
 
 #include <gtest/gtest.h>
 
@@ -25,21 +26,10 @@ public:
         fs::create_directories(fs::path(root_ + path).parent_path());
         std::ofstream(root_ + path, std::ios::binary) << text;
     }
-    void link(const std::string& path, const std::string& target)
-    {
-        fs::create_directories(fs::path(root_ + path).parent_path());
-        fs::create_symlink(target, root_ + path);
-    }
     // A DRM card with its PCI device and kernel driver.
     void card(int number, const char* vendor, const char* device, const char* driver, bool bootVga)
     {
-        const std::string dir = "/sys/class/drm/card" + std::to_string(number) + "/device/";
-        write(dir + "vendor", std::string(vendor) + "\n");
-        write(dir + "device", std::string(device) + "\n");
-        write(dir + "boot_vga", bootVga ? "1\n" : "0\n");
-        link(dir + "driver", std::string("../../../bus/pci/drivers/") + driver);
-        // A connector beside it, which is no card.
-        write("/sys/class/drm/card" + std::to_string(number) + "-DP-1/status", "connected\n");
+        sysfs.card(number, vendor, device, bootVga, driver);
     }
 
     uint64_t physicalMemoryBytes() override { return memory; }
@@ -51,6 +41,7 @@ public:
 
 private:
     std::string root_;
+    testsupport::FakeSysfs sysfs{root_ + "/sys"};
 };
 
 ovHardwareAnswers glAnswers()
@@ -150,6 +141,29 @@ TEST_F(HardwareProbe, TheBootDisplayIsTheDisplayDeviceAndTheContextSpeaksFirst)
     EXPECT_EQ(probe().vendorId, -1);
 }
 
+// NVIDIA's own GL tells no PCI ids: on a machine whose display runs on
+// Intel's integrated GPU, the renderer's card is the one the nvidia driver
+// drives, and the sensors get that very card.
+TEST_F(HardwareProbe, HybridMachineDescribesTheRenderersCardNotTheBootDisplay)
+{
+    testsupport::FakeSysfs sysfs(root + "/sys");
+    sysfs.gpu(0, {testsupport::FakeGpuDriver::I915, "0000:00:02.0", true});
+    sysfs.gpu(1, {testsupport::FakeGpuDriver::Nvidia, "0000:01:00.0", false});
+    machine.nvml = ovNvmlAnswer{"535.104.12", 1};
+    ovHardwareAnswers nvidia = glAnswers();
+    nvidia.glVendor = "NVIDIA Corporation";
+    nvidia.glRenderer = "NVIDIA GeForce RTX 3080/PCIe/SSE2";
+    ovHardwareAnswers a = probe(nvidia);
+    EXPECT_EQ(a.vendorId, 0x10de);
+    EXPECT_EQ(a.driverModule, "nvidia");
+    EXPECT_EQ(a.nvidiaDriversVersion, "535.104.12");
+    ASSERT_NE(a.gpu.card(), nullptr);
+    EXPECT_EQ(a.gpu.card()->pciBusId, "0000:01:00.0");
+
+    // Mesa's software renderer on the same machine: the boot display.
+    EXPECT_EQ(probe().driverModule, "i915");
+}
+
 TEST_F(HardwareProbe, TheAdapterListNamesKnownDevices)
 {
     machine.card(0, "0x10de", "0x2206", "nvidia", true);
@@ -247,16 +261,9 @@ TEST(HardwareProbeOfThisMachine, AnswersWhatTheSystemSays)
 TEST(HardwareProbeOfThisMachine, ReadsSysfsBelowTheConfiguredRoot)
 {
     const std::string root = testsupport::makeTempDir("sysfs");
-    auto write = [&](const std::string& below, const std::string& text) {
-        fs::create_directories(fs::path(root + below).parent_path());
-        std::ofstream(root + below, std::ios::binary) << text;
-    };
-    write("/class/drm/card0/device/vendor", "0x1002\n");
-    write("/class/drm/card0/device/device", "0x73bf\n");
-    write("/class/drm/card0/device/boot_vga", "1\n");
-    fs::create_directories(root + "/bus/pci/drivers/amdgpu");
-    fs::create_symlink(root + "/bus/pci/drivers/amdgpu", root + "/class/drm/card0/device/driver");
-    write("/devices/system/cpu/cpu0/cpufreq/base_frequency", "1234000\n");
+    testsupport::FakeSysfs sysfs(root);
+    sysfs.card(0, "0x1002", "0x73bf", true, "amdgpu");
+    sysfs.write("devices/system/cpu/cpu0/cpufreq/base_frequency", "1234000\n");
     setenv("TUFTRUN_SYSFS_ROOT", root.c_str(), 1);
 
     ovLinuxSystemSources system;
@@ -272,4 +279,31 @@ TEST(HardwareProbeOfThisMachine, ReadsSysfsBelowTheConfiguredRoot)
     EXPECT_EQ(a.cpuSpeedMHz, 1234);
     // /proc and /etc are still the running system's.
     EXPECT_FALSE(a.osName.empty());
+}
+
+// The running system's sources load NVML through the one shared loader: the
+// stand-in, found first on the library path of a child process.
+TEST(HardwareProbeOfThisMachine, NvidiaLibraryThroughTheSharedLoader)
+{
+    if (std::getenv("TUFTRUN_TEST_NVML_CHILD")) {
+        ovLinuxSystemSources system;
+        const auto answer = system.queryNvml();
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->driverVersion, "550.54.14");
+        EXPECT_EQ(answer->gpuCount, 2);
+        return;
+    }
+    testsupport::ChildOptions options;
+    options.arguments = {"--gtest_filter=HardwareProbeOfThisMachine.NvidiaLibraryThroughTheSharedLoader"};
+    options.environment = {{"TUFTRUN_TEST_NVML_CHILD", "1"},
+                           {"LD_LIBRARY_PATH", FAKE_NVML_DIR},
+                           {"FAKE_NVML_DRIVER", "550.54.14"},
+                           {"FAKE_NVML_GPUS", "00000000:01:00.0,00000000:02:00.0"}};
+    options.unsetEnvironment = {"FAKE_NVML_INIT_FAILS"};
+    options.timeLimit = std::chrono::seconds(30);
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const testsupport::ChildResult child = testsupport::runChild(self, options);
+    EXPECT_EQ(child.exitStatus, 0) << child.out << child.err;
+    EXPECT_NE(child.out.find("[  PASSED  ] 1 test."), std::string::npos) << child.out;
 }

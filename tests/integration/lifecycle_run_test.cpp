@@ -2,6 +2,7 @@
 // file written: an X server that resets, a display that is not there, the
 // records of a run that ends while a box waits, and what scripts see.
 #include "tests/support/child_process.h"
+#include "tests/support/fake_sysfs.h"
 #include "tests/support/x11_windows.h"
 #include "tests/support/xvfb_server.h"
 
@@ -32,17 +33,10 @@ struct Lifecycle : testing::Test {
     // An AMD card with a temperature in a sysfs tree of the test's own.
     std::string fakeCardWithTemperature()
     {
-        const std::string root = dir + "/sys";
-        const auto write = [&](const std::string& below, const std::string& text) {
-            const std::filesystem::path path = root + "/" + below;
-            std::filesystem::create_directories(path.parent_path());
-            std::ofstream(path, std::ios::binary) << text;
-        };
-        write("class/drm/card0/device/vendor", "0x1002\n");
-        write("class/drm/card0/device/device", "0x73bf\n");
-        write("class/drm/card0/device/boot_vga", "1\n");
-        write("class/drm/card0/device/hwmon/hwmon0/temp1_input", "48000\n");
-        return root;
+        testsupport::FakeSysfs tree(dir + "/sys");
+        tree.card(0, "0x1002", "0x73bf", true);
+        tree.temperature(0, 0, "48000\n");
+        return tree.root();
     }
 };
 

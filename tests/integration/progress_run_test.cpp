@@ -3,7 +3,7 @@
 // before the score, the note on a stopped run and the Stability Test's
 // summary; and nothing of it with /quiet or with stderr on a pipe.
 #include "tests/support/child_process.h"
-#include "tests/support/fake_amd_card.h"
+#include "tests/support/fake_sysfs.h"
 #include "tests/support/x11_windows.h"
 #include "tests/support/xvfb_server.h"
 
@@ -81,8 +81,12 @@ struct ProgressRun : testing::Test {
     // (TUFTRUN_SYSFS_ROOT), the reading replaced whole so that the program
     // never reads half a number.
     std::string sysfs = dir + "/sys";
-    testsupport::FakeAmdCard card{sysfs};
-    void setTemperature(const std::string& millidegrees) { card.install(millidegrees); }
+    testsupport::FakeSysfs card{sysfs};
+    void setTemperature(const std::string& millidegrees)
+    {
+        card.card(0, "0x1002", "0x73bf", true);
+        card.temperature(0, 0, millidegrees + "\n");
+    }
 };
 
 // The progress lines in what the terminal showed.

@@ -4,7 +4,7 @@
 // out: Escape, SIGTERM, and the stop wait running out.
 #include "engine/ov_test_hooks.h"
 #include "tests/support/child_process.h"
-#include "tests/support/fake_amd_card.h"
+#include "tests/support/fake_sysfs.h"
 #include "tests/support/xvfb_server.h"
 
 #include <QByteArray>
@@ -74,8 +74,12 @@ protected:
     void TearDown() override { std::filesystem::remove_all(dir); }
 
     // card0: an AMD card, the firmware's display, with a hwmon temperature.
-    void fakeAmdCard(const std::string& millidegrees) { card.install(millidegrees); }
-    void setTemperature(const std::string& millidegrees) { card.setTemperature(millidegrees); }
+    void fakeAmdCard(const std::string& millidegrees)
+    {
+        card.card(0, "0x1002", "0x73bf", true);
+        setTemperature(millidegrees);
+    }
+    void setTemperature(const std::string& millidegrees) { card.temperature(0, 0, millidegrees + "\n"); }
 
     ChildResult run(const std::vector<std::string>& arguments, std::map<std::string, std::string> environment,
                     std::function<void(int)> whileRunning = {})
@@ -106,7 +110,7 @@ protected:
     XvfbServer xvfb{1280, 1024};
     std::string dir = makeTempDir("tuftrun-temperature");
     std::string sysfs = dir + "/sys";
-    testsupport::FakeAmdCard card{sysfs};
+    testsupport::FakeSysfs card{sysfs};
     std::string logPath = dir + "/gpu-temperature.xml";
 };
 

@@ -50,6 +50,30 @@ TEST_F(FrameLogFixture, MachineLineColumnsAndOneRowPerFrame)
         EXPECT_EQ(entry.path().filename(), "frames.csv") << "no temporary file left";
 }
 
+// The sensor values go to the GPU columns the common tools read: load,
+// temperature, core and memory clock, power in whole watts; what the card
+// does not tell stays 0.
+TEST_F(FrameLogFixture, SensorValuesInTheirColumns)
+{
+    std::string error;
+    std::unique_ptr<FrameLog> log = FrameLog::open(path, header, error);
+    ASSERT_TRUE(log) << error;
+    GpuReadings gpu;
+    gpu.gpu_load_pct = 97;
+    gpu.gpu_clock_mhz = 1845;
+    gpu.mem_clock_mhz = 1000;
+    gpu.power_w = 212.6f;
+    log->frameShown(10'000'000, 10'000'000, 71.0f, gpu);
+    GpuReadings clockOnly;
+    clockOnly.gpu_clock_mhz = 1300;
+    log->frameShown(10'000'000, 20'000'000, 0.0f, clockOnly);
+    ASSERT_TRUE(log->finish(error)) << error;
+    const std::vector<std::string> all = lines();
+    ASSERT_EQ(all.size(), 5u);
+    EXPECT_EQ(all[3], "100.000,10.000000,0,97,0,71,1845,1000,0,213,0,0,0,10000000");
+    EXPECT_EQ(all[4], "100.000,10.000000,0,0,0,0,1300,0,0,0,0,0,0,20000000");
+}
+
 // A queue far smaller than the burst: the rendering thread never waits, and
 // every row is either written or counted as lost.
 TEST_F(FrameLogFixture, AFullQueueLosesRowsButCountsThem)

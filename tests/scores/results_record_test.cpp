@@ -151,6 +151,68 @@ TEST_F(RecordFixture, RunWithoutFramesHasNoFigures)
 }
 
 // The schema check itself finds a record that breaks the format.
+// Each second carries the sensors' newest reading; the summary takes the
+// hottest temperature, average and highest power, lowest and average clock,
+// and the seconds each throttle reason held, over the windows that knew them.
+TEST_F(RecordFixture, SensorValuesInTheSeriesAndTheirSummary)
+{
+    GpuReadings first;
+    first.power_w = 200.0f;
+    first.gpu_clock_mhz = 1800;
+    first.gpu_load_pct = 97;
+    first.fan_rpm = 1600;
+    first.throttle = uint64_t(ThrottleReason::SoftwarePowerCap);
+    GpuReadings second;
+    second.power_w = 220.0f;
+    second.gpu_clock_mhz = 1500;
+    second.mem_clock_mhz = 9501;
+    second.fan_pct = 40;
+    second.throttle = uint64_t(ThrottleReason::SoftwarePowerCap) | uint64_t(ThrottleReason::SoftwareThermalSlowdown);
+    frames.begin(0);
+    frames.frameShown(1000 * ms);
+    frames.secondSampled(1000 * ms, 1, 70.0f, first);
+    frames.frameShown(2000 * ms);
+    frames.secondSampled(2000 * ms, 1, 72.5f, second);
+    frames.frameShown(2500 * ms);
+    frames.secondSampled(2500 * ms, 1, 0.0f, GpuReadings{}); // the card went away
+    stats.frames.store(3);
+
+    const json r = written(RunEnding::User);
+    const json& s = r["series"];
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(s[0]["power_w"], 200.0);
+    EXPECT_EQ(s[0]["gpu_clock_mhz"], 1800);
+    EXPECT_EQ(s[0]["gpu_load_pct"], 97);
+    EXPECT_EQ(s[0]["fan_rpm"], 1600);
+    EXPECT_EQ(s[0]["mem_clock_mhz"], nullptr);
+    EXPECT_EQ(s[0]["throttle"], json::array({"sw_power_cap"}));
+    EXPECT_EQ(s[1]["mem_clock_mhz"], 9501);
+    EXPECT_EQ(s[1]["fan_pct"], 40);
+    EXPECT_EQ(s[1]["throttle"], json::array({"sw_power_cap", "sw_thermal_slowdown"}));
+    EXPECT_EQ(s[2], (json{{"t_s", 2.5}, {"frames", 1}, {"fps", 2.0}, {"gpu_temperature_c", nullptr}}))
+        << "a second that knew no sensor has the temperature alone";
+
+    const json& g = r["gpu_sensors"];
+    EXPECT_EQ(g["max_temperature_c"], 72.5);
+    EXPECT_EQ(g["power_w"]["average"], 210.0);
+    EXPECT_EQ(g["power_w"]["max"], 220.0);
+    EXPECT_EQ(g["gpu_clock_mhz"]["min"], 1500.0);
+    EXPECT_EQ(g["gpu_clock_mhz"]["average"], 1650.0);
+    EXPECT_EQ(g["throttled_s"]["sw_power_cap"], 2.0);
+    EXPECT_EQ(g["throttled_s"]["sw_thermal_slowdown"], 1.0);
+    EXPECT_EQ(g["throttled_s"]["hw_slowdown"], 0.0);
+}
+
+TEST_F(RecordFixture, NoSensorMeansNullFigures)
+{
+    render1000Frames();
+    const json g = written(RunEnding::User)["gpu_sensors"];
+    EXPECT_EQ(g["power_w"]["average"], nullptr);
+    EXPECT_EQ(g["gpu_clock_mhz"]["min"], nullptr);
+    EXPECT_EQ(g["throttled_s"], nullptr) << "no card told its throttling: not zero seconds";
+    EXPECT_EQ(g["max_temperature_c"], 64.5);
+}
+
 TEST_F(RecordFixture, SchemaRejectsABrokenRecord)
 {
     render1000Frames();

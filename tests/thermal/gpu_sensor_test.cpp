@@ -1,6 +1,6 @@
 #include "tests/support/child_process.h"
 #include "tests/support/xvfb_server.h"
-#include "tests/thermal/fake_sysfs.h"
+#include "tests/support/fake_sysfs.h"
 #include "thermal/gpu_sensor_selection.h"
 #include "thermal/nvctrl_sensor.h"
 #include "thermal/nvml_sensor.h"
@@ -13,7 +13,7 @@
 #include <optional>
 
 using namespace thermal;
-using thermaltest::FakeSysfs;
+using testsupport::FakeSysfs;
 
 namespace {
 
@@ -36,9 +36,9 @@ public:
         : driverLibrary_(driverLibrary), controlPanel_(controlPanel)
     {
     }
-    std::unique_ptr<GpuSensor> openDriverSource() override
+    std::unique_ptr<GpuSensor> openDriverSource(const platform::DrmCard* card) override
     {
-        return driverLibrary_ ? NvmlSensor::open(fakeNvml.c_str()) : nullptr;
+        return driverLibrary_ ? NvmlSensor::open(fakeNvml.c_str(), card) : nullptr;
     }
     std::unique_ptr<GpuSensor> openControlPanelSource() override
     {

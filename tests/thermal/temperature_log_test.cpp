@@ -2,7 +2,7 @@
 // into the file, and when sampling stops; and the source found for the
 // card the program runs on.
 #include "tests/support/child_process.h"
-#include "tests/thermal/fake_sysfs.h"
+#include "tests/support/fake_sysfs.h"
 #include "thermal/temperature_log.h"
 #include "thermal/temperature_source.h"
 
@@ -11,6 +11,7 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -188,9 +189,11 @@ TEST_F(TemperatureLogTest, ClosingLineWithoutDestructorsAndNothingAfterIt)
     EXPECT_EQ(countOf(text, "</gpuTemperature>"), 1u);
 }
 
-TEST(TemperatureSource, ReadsTheCardTheContextRunsOnAgainAtEveryCall)
+// The sampler thread reads the card about once a second; the first reading
+// is there as soon as load returns.
+TEST(TemperatureSource, ReadsTheCardTheContextRunsOnAboutOnceASecond)
 {
-    thermaltest::FakeSysfs sysfs;
+    testsupport::FakeSysfs sysfs;
     sysfs.card(0, "0x1002", "0x73bf", true);
     sysfs.temperature(0, 0, "61500\n");
     TemperatureSource source;
@@ -198,12 +201,15 @@ TEST(TemperatureSource, ReadsTheCardTheContextRunsOnAgainAtEveryCall)
     source.load(-1, -1); // a context that does not tell: the boot display
     EXPECT_FLOAT_EQ(source.read(), 61.5f);
     sysfs.temperature(0, 0, "45500\n");
-    EXPECT_FLOAT_EQ(source.read(), 45.5f);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (source.read() != 45.5f && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FLOAT_EQ(source.read(), 45.5f) << "the next second's reading";
 }
 
 TEST(TemperatureSource, NoCardNoReading)
 {
-    thermaltest::FakeSysfs sysfs; // an empty tree: no DRM device at all
+    testsupport::FakeSysfs sysfs; // an empty tree: no DRM device at all
     TemperatureSource source;
     source.load(0x1002, 0x73bf);
     EXPECT_FLOAT_EQ(source.read(), 0.0f);
