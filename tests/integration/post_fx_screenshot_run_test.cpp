@@ -195,7 +195,7 @@ TEST_F(EffectAndScreenshotRun, BenchmarkingWithTheSwitchOnReadsNoEffectFile)
 {
     ASSERT_EQ(mkfifo(path("post-processing-fx.xml").c_str(), 0600), 0);
     const ChildResult run = runProgram(
-        xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/max_time=2000", "/add_post_processing"}, dir, "");
+        xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/max_frames=2", "/add_post_processing"}, dir, "");
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_NE(run.out.find("SCORE"), std::string::npos) << run.out;
@@ -250,16 +250,45 @@ TEST_F(EffectAndScreenshotRun, F9WritesTheNextFreeNumberAsTheFrameShown)
     EXPECT_GT(countPixels(picture, 10, 10, 200, 24, isYellow), 20);
 }
 
-TEST_F(EffectAndScreenshotRun, F9InBenchmarkingWritesNothing)
+// F9 takes a picture in a Stability Test only. The same key, sent the same
+// way at the same point of the run, writes one in a Stability Test; so a
+// Benchmarking run without one did get the key. Two frames later, a
+// picture asked for has been taken; the Escape after it ends the run, which
+// shows the run was still going when the key came.
+TEST_F(EffectAndScreenshotRun, F9WritesAPictureInAStabilityTestAndNothingInBenchmarking)
 {
     REQUIRE_TEST_HOOKS();
-    const ChildResult run = runProgram(xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/max_time=6000"},
-                                       dir, "2:" + path("grab2.png"), [&](int pid) {
-                                           waitForFile(path("grab2.png"), std::chrono::milliseconds(60000));
-                                           sendKeyToProcess(xvfb.display(), pid, "F9");
-                                       });
-    ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitStatus, 0) << run.err;
-    for (const std::string& name : filesIn(dir))
-        EXPECT_EQ(name.find("tuftrun_"), std::string::npos) << name;
+    const struct {
+        const char* name;
+        const char* runMode;
+        size_t pictures;
+        int exitStatus; // Escape ends a Stability Test as asked, a Benchmarking run early
+    } cases[] = {
+        {"stability_test", "/run_mode=2", 1, 0},
+        {"benchmarking", "/run_mode=1", 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string runDir = path(c.name);
+        ASSERT_TRUE(std::filesystem::create_directory(runDir));
+        const std::string before = runDir + "/grab2.png", after = runDir + "/grab4.png";
+        bool keyed = false;
+        const ChildResult run = testsupport::runTuftrun(
+            xvfb.display(), {"/nogui", "/unattended", "/width=320", "/height=240", c.runMode, "/max_time=600000"},
+            runDir, {{"OV_TEST_GRAB", "2:" + before + ",4:" + after}}, std::chrono::milliseconds(120000),
+            [&](int pid) {
+                if (!waitForFile(before, std::chrono::milliseconds(60000)))
+                    return;
+                sendKeyToProcess(xvfb.display(), pid, "F9");
+                keyed = waitForFile(after, std::chrono::milliseconds(60000));
+                sendKeyToProcess(xvfb.display(), pid, "Escape");
+            });
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_TRUE(keyed) << run.err;
+        EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
+        size_t pictures = 0;
+        for (const std::string& name : filesIn(runDir))
+            pictures += name.rfind("tuftrun_", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(pictures, c.pictures);
+    }
 }
