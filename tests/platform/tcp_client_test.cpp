@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <future>
+#include <memory>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -57,8 +59,18 @@ TEST(TcpClient, EachFailingStepIsNamed)
 
 TEST(TcpClient, AResolverThatNeverReturnsCountsAsAFailedResolution)
 {
-    auto resolverStuck = [](const std::string&) -> std::optional<uint32_t> {
-        std::this_thread::sleep_for(1500ms);
+    // The lookup is held until the caller has given up on it, then let go;
+    // the test waits for it to return, so that whatever the client left
+    // behind is touched by the late answer while the test still runs.
+    struct Latches {
+        std::promise<void> release, returned;
+    };
+    auto latches = std::make_shared<Latches>();
+    std::shared_future<void> released = latches->release.get_future().share();
+    std::future<void> returned = latches->returned.get_future();
+    auto resolverStuck = [latches, released](const std::string&) -> std::optional<uint32_t> {
+        released.wait_for(30s); // bounded: a test never hangs on it
+        latches->returned.set_value();
         return htonl(INADDR_LOOPBACK);
     };
     auto client = platform::createPosixTcpClient(limitsOf(200ms), resolverStuck);
@@ -67,9 +79,9 @@ TEST(TcpClient, AResolverThatNeverReturnsCountsAsAFailedResolution)
     EXPECT_EQ(client->connect("slow.tuftrun.example", 80, failure), nullptr);
     EXPECT_EQ(failure, TcpFailure::Resolve);
     EXPECT_LT(since(start), 1s);
-    // The abandoned lookup finishes later on its own; nothing of it may be
-    // touched by then.
-    std::this_thread::sleep_for(1600ms);
+    latches->release.set_value();
+    EXPECT_EQ(returned.wait_for(30s), std::future_status::ready);
+    client.reset();
 }
 
 TEST(TcpClient, ReceiveGivesUpAtItsDeadlineWhenThePeerStaysSilent)
