@@ -4,6 +4,7 @@
 #include "bench/assets/embedded_assets.h"
 #include "engine/ov_test_hooks.h"
 #include "tests/support/child_process.h"
+#include "tests/support/test_hooks.h"
 #include "tests/support/x11_windows.h"
 #include "tests/support/xvfb_server.h"
 
@@ -21,12 +22,6 @@
 #include <vector>
 
 using namespace testsupport;
-
-// The program's frames and faults are reached through the engine's test
-// hooks, which a build may leave out.
-#define REQUIRE_TEST_HOOKS()                                                                                 \
-    if (!Orvane_nsp::ovTestHooks::available)                                                                 \
-    GTEST_SKIP() << "built without the engine's test hooks"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "platform/tcp_client.h"
 #include "tests/support/score_test_server.h"
+#include "tests/support/tcp_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +21,7 @@ using platform::TcpFailure;
 
 namespace {
 
-platform::TcpLimits limitsOf(std::chrono::milliseconds each)
-{
-    platform::TcpLimits limits;
-    limits.resolve = limits.connect = each;
-    return limits;
-}
+using testsupport::limitsOf;
 
 platform::Deadline in(std::chrono::milliseconds from) { return std::chrono::steady_clock::now() + from; }
 
