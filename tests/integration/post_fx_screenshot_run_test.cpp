@@ -4,6 +4,8 @@
 // it is shown).
 #include "engine/ov_test_hooks.h"
 #include "tests/support/child_process.h"
+#include "tests/support/test_hooks.h"
+#include "tests/support/text_files.h"
 #include "tests/support/x11_windows.h"
 #include "tests/support/xvfb_server.h"
 
@@ -21,10 +23,6 @@
 #include <thread>
 
 using namespace testsupport;
-
-#define REQUIRE_TEST_HOOKS()                                                                                 \
-    if (!Orvane_nsp::ovTestHooks::available)                                                                 \
-    GTEST_SKIP() << "built without the engine's test hooks"
 
 using testsupport::sendKeyToProcess;
 using testsupport::waitForFile;
@@ -45,16 +43,6 @@ ChildResult runProgram(const XvfbServer& xvfb, const std::vector<std::string>& a
 }
 
 const auto escapeAfter = testsupport::escapeOnceWritten;
-
-void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::set<std::string> filesIn(const std::string& dir)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        names.insert(entry.path().filename().string());
-    return names;
-}
 
 constexpr char passThroughVertex[] = "#version 110\n"
                                     "void main() { gl_TexCoord[0] = gl_MultiTexCoord0; gl_Position = ftransform(); }\n";
@@ -250,45 +238,31 @@ TEST_F(EffectAndScreenshotRun, F9WritesTheNextFreeNumberAsTheFrameShown)
     EXPECT_GT(countPixels(picture, 10, 10, 200, 24, isYellow), 20);
 }
 
-// F9 takes a picture in a Stability Test only. The same key, sent the same
-// way at the same point of the run, writes one in a Stability Test; so a
-// Benchmarking run without one did get the key. Two frames later, a
-// picture asked for has been taken; the Escape after it ends the run, which
-// shows the run was still going when the key came.
-TEST_F(EffectAndScreenshotRun, F9WritesAPictureInAStabilityTestAndNothingInBenchmarking)
+// F9 takes a picture in a Stability Test only. The key goes as in
+// F9WritesTheNextFreeNumberAsTheFrameShown, the same run but for its mode,
+// where it writes one: so a Benchmarking run without a picture did get the
+// key. Two frames later, a picture asked for would have been taken; the
+// Escape after it ends the run early, which shows the run was still going
+// when the key came.
+TEST_F(EffectAndScreenshotRun, F9InBenchmarkingWritesNothing)
 {
     REQUIRE_TEST_HOOKS();
-    const struct {
-        const char* name;
-        const char* runMode;
-        size_t pictures;
-        int exitStatus; // Escape ends a Stability Test as asked, a Benchmarking run early
-    } cases[] = {
-        {"stability_test", "/run_mode=2", 1, 0},
-        {"benchmarking", "/run_mode=1", 0, 1},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string runDir = path(c.name);
-        ASSERT_TRUE(std::filesystem::create_directory(runDir));
-        const std::string before = runDir + "/grab2.png", after = runDir + "/grab4.png";
-        bool keyed = false;
-        const ChildResult run = testsupport::runTuftrun(
-            xvfb.display(), {"/nogui", "/unattended", "/width=320", "/height=240", c.runMode, "/max_time=600000"},
-            runDir, {{"OV_TEST_GRAB", "2:" + before + ",4:" + after}}, std::chrono::milliseconds(120000),
-            [&](int pid) {
-                if (!waitForFile(before, std::chrono::milliseconds(60000)))
-                    return;
-                sendKeyToProcess(xvfb.display(), pid, "F9");
-                keyed = waitForFile(after, std::chrono::milliseconds(60000));
-                sendKeyToProcess(xvfb.display(), pid, "Escape");
-            });
-        ASSERT_FALSE(run.timedOut);
-        EXPECT_TRUE(keyed) << run.err;
-        EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
-        size_t pictures = 0;
-        for (const std::string& name : filesIn(runDir))
-            pictures += name.rfind("tuftrun_", 0) == 0 ? 1 : 0;
-        EXPECT_EQ(pictures, c.pictures);
-    }
+    const std::string before = path("grab2.png"), after = path("grab4.png");
+    bool keyed = false;
+    const ChildResult run = runProgram(
+        xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/run_mode=1", "/max_time=600000",
+               "/xtreme_burning"},
+        dir, "2:" + before + ",4:" + after, [&](int pid) {
+            if (!waitForFile(before, std::chrono::milliseconds(60000)))
+                return;
+            sendKeyToProcess(xvfb.display(), pid, "F9");
+            keyed = waitForFile(after, std::chrono::milliseconds(60000));
+            sendKeyToProcess(xvfb.display(), pid, "Escape");
+        });
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_TRUE(keyed) << run.err;
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    EXPECT_NE(run.err.find("Tuftrun: the run was ended before its limit (Escape).\n"), std::string::npos) << run.err;
+    for (const std::string& name : filesIn(dir))
+        EXPECT_EQ(name.find("tuftrun_"), std::string::npos) << name;
 }
