@@ -139,12 +139,16 @@ TEST(AboutDialog, OpensFromTheHelpMenuWhileARunGoesOn)
             else
                 std::this_thread::sleep_for(100ms);
         }
-        xdotool({"key", "Escape"});
+        xdotool({"key", "Escape"}); // closes the box
+        for (int i = 0; i < 100 && !xdotool({"search", "--onlyvisible", "--name", "^About$"}).empty(); ++i)
+            std::this_thread::sleep_for(100ms);
+        // The run went on under the box: Escape now ends it.
+        testsupport::sendKeyToProcess(display, pid, "Escape");
     };
     ChildResult run = testsupport::runTuftrun(
-        display, {"/nogui", "/unattended", "/width=320", "/height=240", "/max_time=8000"}, dir, 60s, driveMenu);
+        display, {"/nogui", "/unattended", "/width=320", "/height=240", "/max_time=600000"}, dir, 60s, driveMenu);
     EXPECT_TRUE(aboutSeen.load());
     ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_NE(run.out.find("Windowed Score."), std::string::npos) << run.out;
+    EXPECT_EQ(run.exitStatus, 1) << run.err; // a Benchmarking run ended before its limit
+    EXPECT_NE(run.err.find("Tuftrun: the run was ended before its limit (Escape).\n"), std::string::npos) << run.err;
 }
