@@ -1,4 +1,5 @@
 #include "tests/support/child_process.h"
+#include "tests/support/fast_timer_check.h"
 #include "tests/support/score_test_server.h"
 #include "tests/support/x11_windows.h"
 #include "tests/support/xvfb_server.h"

@@ -1,5 +1,6 @@
 #include "tests/integration/x11_window_state.h"
 #include "tests/support/child_process.h"
+#include "tests/support/fast_timer_check.h"
 #include "tests/support/score_test_server.h"
 #include "tests/support/xephyr_server.h"
 #include "tests/support/x11_windows.h"

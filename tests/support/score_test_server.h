@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -124,20 +123,6 @@ private:
     std::vector<std::thread> workers_;
     std::thread acceptor_;
 };
-
-// The pace of contest timer checks in the program's runs: the program reads
-// its check clock this many times as fast as real time (the engine's
-// OV_TEST_TIMER_RATE hook), and a test server's clock(base, fastTimerRate)
-// keeps the same pace, so a check's five seconds take 1.25 real ones. Four
-// leaves an honest check 100 real milliseconds of scheduling delay, where
-// the real check has 400. The real pace stays covered by the contest's
-// end-to-end test and the timer check's own real five-second test.
-inline constexpr int fastTimerRate = 4;
-// The program's environment for that pace.
-inline std::map<std::string, std::string> fastTimerCheck()
-{
-    return {{"OV_TEST_TIMER_RATE", std::to_string(fastTimerRate)}};
-}
 
 // A loopback port nothing listens on: a connection there is refused.
 uint16_t refusedPort();
