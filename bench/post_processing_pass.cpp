@@ -86,9 +86,12 @@ void PostProcessingPass::render(float elapsedSeconds)
     target_->deactivate();
     renderer->setActiveTextureUnit(0);
     target_->getTarget(0)->bind(OV_RENDER_PASS_TYPE::Main);
-    int unit = 1;
-    for (int i = 0; i < desc_.textureCount && desc_.textures[size_t(i)].texture; ++i, ++unit) {
-        renderer->setActiveTextureUnit(unit);
+    // Each picture on the unit its sampler was given (its place in the file
+    // plus one), also when a picture before it could not be made.
+    for (int i = 0; i < desc_.textureCount; ++i) {
+        if (!desc_.textures[size_t(i)].texture)
+            continue;
+        renderer->setActiveTextureUnit(i + 1);
         desc_.textures[size_t(i)].texture->bind(OV_RENDER_PASS_TYPE::Main);
     }
     shader_->bind();

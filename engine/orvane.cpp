@@ -10,6 +10,7 @@
 #include <QOpenGLFunctions_2_0>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 namespace Orvane_nsp {
@@ -170,8 +171,11 @@ void Orvane::grabFrame(const std::string& path)
     gl->glReadBuffer(GL_BACK);
     gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
     gl->glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
-    // OpenGL's rows start at the bottom.
-    image.mirrored(false, true).convertToFormat(QImage::Format_RGB32).save(QString::fromStdString(path), "PNG");
+    // OpenGL's rows start at the bottom. Written under another name and then
+    // renamed, so that a test that waits for the file never reads half of it.
+    const std::string partial = path + ".part";
+    if (image.mirrored(false, true).convertToFormat(QImage::Format_RGB32).save(QString::fromStdString(partial), "PNG"))
+        std::rename(partial.c_str(), path.c_str());
 }
 
 void Orvane::releaseGpuObjects()

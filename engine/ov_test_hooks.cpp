@@ -77,6 +77,21 @@ const std::string* ovTestHookLists::grabPathForFrame(unsigned frame) const
 
 namespace ovTestHooks {
 
+int timerCheckClockRate()
+{
+    // Read once: the check runs twice per contest run, and the rate must not
+    // change between its two readings.
+    static const int rate = [] {
+        const char* text = std::getenv("OV_TEST_TIMER_RATE");
+        if (!text)
+            return 1;
+        char* end = nullptr;
+        const long value = std::strtol(text, &end, 10);
+        return end != text && *end == '\0' && value >= 1 && value <= 100 ? int(value) : 1;
+    }();
+    return rate;
+}
+
 bool fault(const char* kind, const char* name)
 {
     if (!kind || !name)

@@ -21,6 +21,11 @@
 //   OV_TEST_GRAB="3:/tmp/frame3.png,20:/tmp/frame20.png"
 //       the back buffer of presented frame N (counted from 1) is written as a
 //       PNG file just before it is shown.
+//   OV_TEST_TIMER_RATE=4
+//       the contest's timer check reads a clock that runs N times as fast as
+//       real time (a whole number, 1 to 100), so its five seconds pass in
+//       5/N real seconds; a test server whose clock keeps the same pace
+//       still sees an honest check. Anything else reads as 1.
 //
 // The variables are read once, when the engine is first used. Builds made
 // with the CMake option TUFTRUN_TEST_HOOKS=OFF (installed builds) leave the
@@ -59,6 +64,8 @@ namespace ovTestHooks {
 inline constexpr bool available = TUFTRUN_TEST_HOOKS != 0;
 
 #if TUFTRUN_TEST_HOOKS
+// OV_TEST_TIMER_RATE, read on the first call: 1 (real time) when unset.
+int timerCheckClockRate();
 // True when OV_TEST_FAULTS holds "<kind>:<name>".
 bool fault(const char* kind, const char* name);
 // The file to write frame `frame` to, or empty.
@@ -67,6 +74,7 @@ std::string grabPathForFrame(unsigned frame);
 void setFaults(const std::string& list);
 void setGrabs(const std::string& list);
 #else
+inline int timerCheckClockRate() { return 1; }
 inline bool fault(const char*, const char*) { return false; }
 inline std::string grabPathForFrame(unsigned) { return {}; }
 inline void setFaults(const std::string&) {}

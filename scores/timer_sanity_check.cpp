@@ -1,5 +1,6 @@
 #include "scores/timer_sanity_check.h"
 
+#include "engine/ov_test_hooks.h"
 #include "records/build_stamp.h"
 #include "records/version.h"
 #include "platform/clock.h"
@@ -113,8 +114,12 @@ TimerCheckSetup systemTimerCheckSetup(const ScoreServer& server)
     setup.server = server;
     setup.network = &platform::systemTcpClient();
     setup.scheduler = &platform::systemScheduler();
-    setup.milliseconds = [] { return platform::millisecondTime(); };
-    setup.sleep = [](uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    // Real time, unless a test runs the check on a faster clock (its server's
+    // clock then runs at the same pace). The product wraps like the clock
+    // itself, so differences of readings stay exact.
+    const uint32_t rate = uint32_t(Orvane_nsp::ovTestHooks::timerCheckClockRate());
+    setup.milliseconds = [rate] { return platform::millisecondTime() * rate; };
+    setup.sleep = [rate](uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms / rate)); };
     setup.answerLimit = platform::defaultAnswerLimit;
     return setup;
 }

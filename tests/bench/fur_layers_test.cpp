@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 using namespace Orvane_nsp;
@@ -73,24 +74,27 @@ TEST(FurLayers, CoordinateRuleFor512And1024)
     }
 }
 
-TEST(FurLayers, DotsMatchAStraightTranscriptionOfTheAlgorithm)
+// Layer 1 of a 512 texture: the first dots where the generator puts them,
+// the pixels no dot reached untouched, and the whole buffer as it has always
+// been (its FNV-1a checksum).
+TEST(FurLayers, DotsLandWhereTheGeneratorPutsThem)
 {
-    // Layer 1 of a 512 texture, written independently of writeFurLayerDots.
     constexpr int size = 512;
     const FurLayerParams params = furLayerParams(1, 10, 350000);
-    std::vector<uint8_t> expected(size * size * 4, 7), actual(size * size * 4, 7);
-    uint32_t state = 314999;
-    for (int i = 0; i < 314999; ++i) {
-        state = state * 214013u + 2531011u;
-        const int column = int(((state >> 16) & 0x7FFF) / 64);
-        state = state * 214013u + 2531011u;
-        const int row = int(((state >> 16) & 0x7FFF) / 64);
-        uint8_t* pixel = &expected[size_t(row * size + column) * 4];
-        pixel[0] = pixel[1] = pixel[2] = 25;
-        pixel[3] = 229;
+    std::vector<uint8_t> pixels(size * size * 4, 7);
+    writeFurLayerDots(pixels.data(), size, params);
+    // Seed 314999 (the dot count): column 201 then row 377 from the first
+    // two draws, then (23, 444) and (175, 20).
+    for (const auto& [row, column] : {std::pair{377, 201}, std::pair{444, 23}, std::pair{20, 175}}) {
+        const uint8_t* pixel = &pixels[size_t(row * size + column) * 4];
+        EXPECT_EQ(std::vector<uint8_t>(pixel, pixel + 4), (std::vector<uint8_t>{25, 25, 25, 229}))
+            << row << "," << column;
     }
-    writeFurLayerDots(actual.data(), size, params);
-    EXPECT_TRUE(expected == actual);
+    size_t untouched = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        untouched += pixels[i + 3] == 7 ? 1 : 0;
+    EXPECT_EQ(untouched, 78835u);
+    EXPECT_EQ(fnv1a(pixels.data(), pixels.size()), 0x80d952c924638d69ull);
 }
 
 // The layers made through the engine's texture buffers, as the scene makes them.

@@ -14,6 +14,7 @@
 #include "tests/support/xvfb_server.h"
 
 #include <QGuiApplication>
+#include <QTest>
 #include <QImage>
 #include <QOpenGLFunctions_2_0>
 
@@ -55,10 +56,8 @@ struct SceneHarness {
         surface = std::make_unique<ovWindowSurface>(ovSurfaceFormat(32, 24, 8, 0, false));
         surface->resize(surfaceWidth, surfaceHeight);
         surface->show();
-        for (int i = 0; i < 200 && !surface->isExposedForRendering(); ++i) {
-            QCoreApplication::processEvents();
-            usleep(10'000);
-        }
+        // Bounded: a window that never shows fails the build below.
+        QTest::qWaitForWindowExposed(surface.get(), 5000);
         runSettings.run_mode = 1;
         runSettings.time_based = 1;
         runSettings.max_time = 1000;

@@ -1,8 +1,10 @@
 // The shipped example effects, built into a Stability Test scene in-process on
-// a private Xvfb: each is read whole, compiles, loads its textures and draws;
-// and texture files that are missing or not pictures.
+// a private Xvfb: each is read whole, compiles, loads its textures and draws
+// what it promises; texture files that are missing or not pictures; and the
+// uniforms the pass hands every effect.
 #include "bench/fur_benchmark.h"
 #include "engine/orvane.h"
+#include "engine/ov_test_hooks.h"
 #include "records/messages.h"
 #include "records/run_settings.h"
 #include "records/run_stats.h"
@@ -11,10 +13,13 @@
 #include "tests/support/xvfb_server.h"
 
 #include <QGuiApplication>
+#include <QTest>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -34,6 +39,8 @@ struct Example {
     FurShape shape;
     int textures; // loaded
     const char* xml = nullptr;
+    // What the effect does to the frame, that a pass-through would not.
+    void (*check)(const QImage& frame) = nullptr;
 };
 
 // The heat haze with a missing picture and a text file before its texture:
@@ -49,13 +56,93 @@ constexpr char badTextures[] =
 
 class ExampleEffect : public ::testing::TestWithParam<Example> {};
 
+// A Stability Test scene with the post-processing pass, built in-process on a
+// private Xvfb from an effect file (and its pictures) in a directory of its
+// own; frame 2 is read back through the engine's grab hook.
+class EffectScene {
+public:
+    static constexpr int width = 320, height = 240;
+
+    // `dir` holds post-processing-fx.xml and the pictures it names.
+    explicit EffectScene(const std::string& dir) : dir_(dir)
+    {
+        if (!xvfb_.running() || chdir(dir.c_str()) != 0)
+            return;
+        setenv("DISPLAY", xvfb_.display().c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        static int argc = 1;
+        static char name[] = "effect_test";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QGuiApplication>(argc, argv);
+        setMessagesUnattended(true);
+        engine_ = Orvane::getInstance();
+        engine_->startup(nullptr);
+        engine_->killDummyRenderWindow();
+        ovTraceMgr::getInstance()->setTraceLevel(OV_TRACE_LEVEL::Info);
+        surface_ = std::make_unique<ovWindowSurface>(ovSurfaceFormat(32, 24, 8, 0, false));
+        surface_->resize(width, height);
+        surface_->show();
+        // Bounded: a window that never shows fails the build below.
+        QTest::qWaitForWindowExposed(surface_.get(), 5000);
+        runSettings.run_mode = 2;
+        runSettings.add_post_processing = true;
+        runSettings.msaa = 0;
+        bench_ = std::make_unique<FurBenchmark>(runSettings, runStats, systemSummary);
+        built_ = bench_->buildScene(surface_.get(), width, height) == 0;
+    }
+    ~EffectScene()
+    {
+        if (!bench_)
+            return;
+        bench_->releaseScene();
+        bench_->releaseRenderContext();
+        engine_->shutdown(bench_->takeRenderWindow());
+    }
+
+    bool built() const { return built_; }
+    FurBenchmark& bench() { return *bench_; }
+    Orvane& engine() { return *engine_; }
+    // Two frames, the run `elapsedMs` in; the second as drawn, or a null
+    // picture without the engine's test hooks.
+    QImage drawTwoFrames(uint32_t elapsedMs)
+    {
+        const std::string grab = dir_ + "/frame2.png";
+        ovTestHooks::setGrabs("2:" + grab);
+        runStats.elapsed_ms.store(elapsedMs);
+        bench_->renderFrame(0.016f);
+        bench_->renderFrame(0.016f);
+        ovTestHooks::setGrabs("");
+        return QImage(QString::fromStdString(grab)).convertToFormat(QImage::Format_RGB32);
+    }
+
+private:
+    std::string dir_;
+    testsupport::XvfbServer xvfb_{640, 480};
+    std::unique_ptr<QGuiApplication> app_;
+    Orvane* engine_ = nullptr;
+    std::unique_ptr<ovWindowSurface> surface_;
+    std::unique_ptr<FurBenchmark> bench_;
+    bool built_ = false;
+};
+
+// The frame's pixels in a box (right of the overlay's text, above the
+// screenshot line): where the effect alone decides the colour.
+template <typename Test>
+int countPixels(const QImage& frame, int x0, int y0, int x1, int y1, Test test)
+{
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            count += test(frame.pixel(x, y)) ? 1 : 0;
+    return count;
+}
+
 } // namespace
 
 TEST_P(ExampleEffect, LoadsCompilesAndDraws)
 {
     const Example example = GetParam();
-    testsupport::XvfbServer xvfb{640, 480};
-    ASSERT_TRUE(xvfb.running());
     // The effect file and its pictures, as a user would lay them out.
     const std::string dir = testsupport::makeTempDir("tuftrun-example");
     const std::filesystem::path examples = std::string(TUFTRUN_SOURCE_DIR) + "/examples/post-processing";
@@ -65,56 +152,117 @@ TEST_P(ExampleEffect, LoadsCompilesAndDraws)
         std::ofstream(dir + "/post-processing-fx.xml") << example.xml;
     else
         std::filesystem::copy_file(examples / example.file, std::filesystem::path(dir) / "post-processing-fx.xml");
-    ASSERT_EQ(chdir(dir.c_str()), 0);
 
-    setenv("DISPLAY", xvfb.display().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    static int argc = 1;
-    static char name[] = "effect_test";
-    static char* argv[] = {name, nullptr};
-    QGuiApplication app(argc, argv);
-    setMessagesUnattended(true);
-    Orvane* engine = Orvane::getInstance();
-    engine->startup(nullptr);
-    engine->killDummyRenderWindow();
-    ovTraceMgr::getInstance()->setTraceLevel(OV_TRACE_LEVEL::Info);
-    ovWindowSurface surface(ovSurfaceFormat(32, 24, 8, 0, false));
-    surface.resize(160, 120);
-    surface.show();
-    for (int i = 0; i < 200 && !surface.isExposedForRendering(); ++i) {
-        QCoreApplication::processEvents();
-        usleep(10'000);
-    }
-    runSettings.run_mode = 2;
-    runSettings.add_post_processing = true;
-    runSettings.msaa = 0;
-
-    FurBenchmark bench(runSettings, runStats, systemSummary);
-    ASSERT_EQ(bench.buildScene(&surface, 160, 120), 0);
-    const PostProcessingPass& pass = bench.postProcessing();
+    EffectScene scene(dir);
+    ASSERT_TRUE(scene.built());
+    const PostProcessingPass& pass = scene.bench().postProcessing();
     EXPECT_TRUE(pass.active());
     EXPECT_EQ(pass.meshShape(), example.shape);
     int loaded = 0;
     for (int i = 0; i < pass.desc().textureCount; ++i)
         loaded += pass.desc().textures[size_t(i)].texture ? 1 : 0;
     EXPECT_EQ(loaded, example.textures);
-    bench.renderFrame(0.016f);
-    bench.renderFrame(0.016f);
-    EXPECT_EQ(engine->getPresentedFrameCount(), 2u);
+    const QImage frame = scene.drawTwoFrames(1000);
+    EXPECT_EQ(scene.engine().getPresentedFrameCount(), 2u);
     const std::string trace = testsupport::readFile(dir + "/orvane_trace.log");
     EXPECT_EQ(trace.find("Shader Error"), std::string::npos) << trace;
     EXPECT_NE(trace.find("createColorTarget \"PostProcessingEffect\""), std::string::npos) << trace;
+    if (example.check) {
+        if (!ovTestHooks::available)
+            GTEST_SKIP() << "built without the engine's test hooks, which read the frame back";
+        ASSERT_EQ(frame.width(), EffectScene::width);
+        example.check(frame);
+    }
 
-    bench.releaseScene();
+    scene.bench().releaseScene();
     EXPECT_FALSE(pass.active());
-    bench.releaseRenderContext();
-    engine->shutdown(bench.takeRenderWindow());
 }
 
+// What the pass hands its shader, read back from a diagnostic effect that
+// paints it: the scene's size in the red and green of the left quarter, the
+// picture on its sampler's unit in the second quarter (a picture that is
+// missing comes before it in the file, so it is the second texture), the
+// run's elapsed seconds in the third, and the scene's middle row from unit 0
+// in the last.
+TEST(EffectUniforms, ReachTheShader)
+{
+    if (!ovTestHooks::available)
+        GTEST_SKIP() << "built without the engine's test hooks, which read the frame back";
+    const std::string dir = testsupport::makeTempDir("tuftrun-uniforms");
+    QImage probe(4, 4, QImage::Format_RGB32);
+    probe.fill(qRgb(40, 200, 90));
+    ASSERT_TRUE(probe.save(QString::fromStdString(dir + "/probe.png"), "PNG"));
+    std::ofstream(dir + "/post-processing-fx.xml")
+        << "<post_processing><texture filename=\"missing.png\"/>"
+           "<texture filename=\"probe.png\" uniform_sampler_name=\"probe\"/>"
+           "<vertex_shader><![CDATA[#version 110\nvoid main() { gl_TexCoord[0] = gl_MultiTexCoord0;"
+           " gl_Position = ftransform(); }\n]]></vertex_shader><pixel_shader><![CDATA[#version 110\n"
+           "uniform sampler2D sceneBuffer; uniform sampler2D probe; uniform int sceneWidth;\n"
+           "uniform int sceneHeight; uniform float elapsedTime;\n"
+           "void main() { vec2 st = gl_TexCoord[0].st;\n"
+           "  if (st.x < 0.25) gl_FragColor = vec4(float(sceneWidth) / 400.0, float(sceneHeight) / 400.0, 0.0, 1.0);\n"
+           "  else if (st.x < 0.5) gl_FragColor = texture2D(probe, st);\n"
+           "  else if (st.x < 0.75) gl_FragColor = vec4(elapsedTime / 10.0, 0.0, 0.0, 1.0);\n"
+           "  else gl_FragColor = vec4(texture2D(sceneBuffer, vec2(st.x, 0.5)).rgb, 1.0); }\n"
+           "]]></pixel_shader></post_processing>";
+
+    EffectScene scene(dir);
+    ASSERT_TRUE(scene.built());
+    const QImage frame = scene.drawTwoFrames(2500); // elapsedTime 2.5: red 0.25
+    ASSERT_EQ(frame.width(), EffectScene::width);
+    const auto near = [](QRgb p, int r, int g, int b) {
+        return std::abs(qRed(p) - r) <= 2 && std::abs(qGreen(p) - g) <= 2 && std::abs(qBlue(p) - b) <= 2;
+    };
+    // A row below the overlay's text and the logo.
+    const int y = 225;
+    EXPECT_TRUE(near(frame.pixel(40, y), 204, 153, 0)) << std::hex << frame.pixel(40, y); // 320 and 240 of 400
+    EXPECT_TRUE(near(frame.pixel(120, y), 40, 200, 90)) << std::hex << frame.pixel(120, y);
+    EXPECT_TRUE(near(frame.pixel(200, y), 64, 0, 0)) << std::hex << frame.pixel(200, y);
+    // The scene's middle row (fur and background), neither one of the bands
+    // above nor black, as from an unbound unit or the cleared target.
+    int sceneColours = 0;
+    for (int x = 250; x < 310; ++x) {
+        const QRgb p = frame.pixel(x, y);
+        sceneColours += qRed(p) + qGreen(p) + qBlue(p) > 60 && !near(p, 40, 200, 90) && !near(p, 64, 0, 0) ? 1 : 0;
+    }
+    EXPECT_GT(sceneColours, 30);
+}
+
+namespace {
+
+// A box of fur and background with no overlay text over it.
+constexpr int boxX0 = 140, boxY0 = 122, boxX1 = 220, boxY1 = 200;
+
+void expectGreyscale(const QImage& frame)
+{
+    const auto grey = [](QRgb p) {
+        return std::abs(qRed(p) - qGreen(p)) <= 2 && std::abs(qGreen(p) - qBlue(p)) <= 2;
+    };
+    const auto lit = [](QRgb p) { return qGray(p) > 40; };
+    const int area = (boxX1 - boxX0) * (boxY1 - boxY0);
+    EXPECT_EQ(countPixels(frame, boxX0, boxY0, boxX1, boxY1, grey), area);
+    EXPECT_GT(countPixels(frame, boxX0, boxY0, boxX1, boxY1, lit), area / 4);
+}
+
+void expectSepiaWithVignette(const QImage& frame)
+{
+    // Sepia: red over green over blue everywhere, and clearly so somewhere.
+    const auto ordered = [](QRgb p) { return qRed(p) >= qGreen(p) && qGreen(p) >= qBlue(p); };
+    const auto toned = [](QRgb p) { return qRed(p) - qBlue(p) > 15; };
+    const int area = (boxX1 - boxX0) * (boxY1 - boxY0);
+    EXPECT_EQ(countPixels(frame, boxX0, boxY0, boxX1, boxY1, ordered), area);
+    EXPECT_GT(countPixels(frame, boxX0, boxY0, boxX1, boxY1, toned), area / 4);
+    // The vignette: the top right corner is all but black.
+    const QRgb corner = frame.pixel(EffectScene::width - 2, 1);
+    EXPECT_LT(qRed(corner) + qGreen(corner) + qBlue(corner), 12) << std::hex << corner;
+}
+
+} // namespace
+
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleEffect,
-                         ::testing::Values(Example{"greyscale.xml", FurShape::Torus, 0},
-                                           Example{"sepia-vignette.xml", FurShape::Cube, 0},
+                         ::testing::Values(Example{"greyscale.xml", FurShape::Torus, 0, nullptr, expectGreyscale},
+                                           Example{"sepia-vignette.xml", FurShape::Cube, 0, nullptr,
+                                                   expectSepiaWithVignette},
                                            Example{"heat-haze.xml", FurShape::Torus, 1},
                                            Example{"bad-textures.xml", FurShape::Torus, 1, badTextures}),
                          [](const auto& info) {

@@ -7,6 +7,7 @@
 #include "engine/ov_screen_capture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scratch_mount.h"
+#include "tests/support/text_files.h"
 
 #include <gtest/gtest.h>
 
@@ -29,14 +30,6 @@ std::function<bool(const char*)> jpegWriter()
         }
         return Orvane_nsp::ovWriteJpeg(path, side, side, rgba, 95);
     };
-}
-
-std::set<std::string> filesIn(const std::string& dir)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        names.insert(entry.path().filename().string());
-    return names;
 }
 
 class ScreenshotDiskFault : public testing::Test {
@@ -63,7 +56,7 @@ TEST_F(ScreenshotDiskFault, ReadOnlyFileSystemKeepsEarlierPictures)
     EXPECT_EQ(shots.save(jpegWriter()), "");
     EXPECT_EQ(shots.counter(), 2u);
     EXPECT_EQ(testsupport::readFile(first), before);
-    EXPECT_EQ(filesIn(mount.path()), (std::set<std::string>{"tuftrun_000000.jpg"}));
+    EXPECT_EQ(testsupport::filesIn(mount.path()), (std::set<std::string>{"tuftrun_000000.jpg"}));
 }
 
 TEST_F(ScreenshotDiskFault, FullFileSystemLeavesNoPartialPicture)
@@ -79,7 +72,7 @@ TEST_F(ScreenshotDiskFault, FullFileSystemLeavesNoPartialPicture)
 
     EXPECT_EQ(shots.save(jpegWriter()), "");
     EXPECT_EQ(testsupport::readFile(first), before);
-    EXPECT_EQ(filesIn(mount.path()), (std::set<std::string>{".filler", "tuftrun_000000.jpg"}));
+    EXPECT_EQ(testsupport::filesIn(mount.path()), (std::set<std::string>{".filler", "tuftrun_000000.jpg"}));
 
     // Room again: the next picture is whole.
     std::filesystem::remove(mount.path() + "/.filler");

@@ -2,6 +2,8 @@
 // writer: which name a picture gets, that no existing file is ever touched,
 // and that a failed write leaves nothing behind.
 #include "bench/screenshot_taker.h"
+#include "tests/support/child_process.h"
+#include "tests/support/text_files.h"
 
 #include <QTemporaryDir>
 
@@ -15,15 +17,8 @@
 
 namespace {
 
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using testsupport::filesIn;
+using testsupport::writeFile;
 
 // The writer the engine stands for: puts `text` in the file it is given.
 std::function<bool(const char*)> writes(const std::string& text)
@@ -32,14 +27,6 @@ std::function<bool(const char*)> writes(const std::string& text)
         writeFile(path, text);
         return true;
     };
-}
-
-std::set<std::string> filesIn(const std::string& dir)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        names.insert(entry.path().filename().string());
-    return names;
 }
 
 class Screenshots : public ::testing::Test {
@@ -65,8 +52,8 @@ TEST_F(Screenshots, FreshDirectoryCountsFromZero)
     ScreenshotTaker shots(dir.path().toStdString());
     EXPECT_EQ(shots.save(writes("first")), path("tuftrun_000000.jpg"));
     EXPECT_EQ(shots.save(writes("second")), path("tuftrun_000001.jpg"));
-    EXPECT_EQ(readAll(path("tuftrun_000000.jpg")), "first");
-    EXPECT_EQ(readAll(path("tuftrun_000001.jpg")), "second");
+    EXPECT_EQ(testsupport::readFile(path("tuftrun_000000.jpg")), "first");
+    EXPECT_EQ(testsupport::readFile(path("tuftrun_000001.jpg")), "second");
     EXPECT_EQ(filesIn(dir.path().toStdString()), (std::set<std::string>{"tuftrun_000000.jpg", "tuftrun_000001.jpg"}));
 }
 
@@ -81,10 +68,10 @@ TEST_F(Screenshots, ExistingFilesAreSkippedAndNeverTouched)
     EXPECT_EQ(shots.save(writes("new")), path("tuftrun_000002.jpg"));
     EXPECT_EQ(shots.save(writes("newer")), path("tuftrun_000004.jpg"));
     EXPECT_EQ(shots.counter(), 5u);
-    EXPECT_EQ(readAll(path("tuftrun_000000.jpg")), "earlier run 0");
-    EXPECT_EQ(readAll(path("tuftrun_000001.jpg")), "earlier run 1");
-    EXPECT_EQ(readAll(path("tuftrun_000003.jpg")), "unreadable");
-    EXPECT_EQ(readAll(path("tuftrun_000002.jpg")), "new");
+    EXPECT_EQ(testsupport::readFile(path("tuftrun_000000.jpg")), "earlier run 0");
+    EXPECT_EQ(testsupport::readFile(path("tuftrun_000001.jpg")), "earlier run 1");
+    EXPECT_EQ(testsupport::readFile(path("tuftrun_000003.jpg")), "unreadable");
+    EXPECT_EQ(testsupport::readFile(path("tuftrun_000002.jpg")), "new");
 }
 
 TEST_F(Screenshots, AboveSixDigitsTheNameGrows)
@@ -92,7 +79,7 @@ TEST_F(Screenshots, AboveSixDigitsTheNameGrows)
     writeFile(path("tuftrun_999999.jpg"), "kept");
     ScreenshotTaker shots(dir.path().toStdString(), 999999);
     EXPECT_EQ(shots.save(writes("picture")), path("tuftrun_1000000.jpg"));
-    EXPECT_EQ(readAll(path("tuftrun_999999.jpg")), "kept");
+    EXPECT_EQ(testsupport::readFile(path("tuftrun_999999.jpg")), "kept");
 }
 
 // A file that appears under the chosen number while the picture is being
@@ -107,8 +94,8 @@ TEST_F(Screenshots, AFileMadeDuringTheWriteIsNotReplaced)
         return true;
     });
     EXPECT_EQ(saved, path("tuftrun_000001.jpg"));
-    EXPECT_EQ(readAll(path("tuftrun_000000.jpg")), "someone else's");
-    EXPECT_EQ(readAll(saved), "ours");
+    EXPECT_EQ(testsupport::readFile(path("tuftrun_000000.jpg")), "someone else's");
+    EXPECT_EQ(testsupport::readFile(saved), "ours");
 }
 
 // A full disk (the writer fails half-way) or a directory that cannot be

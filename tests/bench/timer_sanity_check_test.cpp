@@ -5,6 +5,7 @@
 #include "scores/timer_sanity_check.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/score_test_server.h"
+#include "tests/support/tcp_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -26,14 +27,7 @@ struct FakeWait {
     std::function<void()> duringWait;
 };
 
-// Short network limits keep the silent-server cases quick.
-platform::TcpLimits quickLimits()
-{
-    platform::TcpLimits limits;
-    limits.resolve = 500ms;
-    limits.connect = 500ms;
-    return limits;
-}
+using testsupport::quickLimits;
 // Room for an answer sent in two writes 80 ms apart by a test server thread
 // that a loaded machine schedules late; the cases that run out the limit
 // stay short.

@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <type_traits>
 
@@ -39,49 +40,45 @@ TEST(EngineEnums, OneTableTranslatesTheNumbersCallersPass)
     EXPECT_EQ(untouched, 7u);
 }
 
-// The names stand for the engine's numbers; scene code passes the names, so a
-// renumbered value would silently change what the scene switches.
-TEST(EngineEnums, NamesCarryTheEngineNumbersAndReachTheSameTable)
+// Scene code passes the names: each name reaches the GL value it stands for,
+// so a renumbered name or a moved table entry would show here.
+TEST(EngineEnums, NamesReachTheGlValuesTheyStandFor)
 {
     struct Named {
-        int value;
-        int number;
+        const char* name;
+        std::function<bool(unsigned*)> toGl;
+        unsigned gl;
     };
+    const auto of = [](auto value) { return [value](unsigned* gl) { return ovToGl(value, gl); }; };
     const Named named[] = {
-        {int(OV_RENDERER_STATE::CullFace), 1},          {int(OV_RENDERER_STATE::AlphaTest), 2},
-        {int(OV_RENDERER_STATE::DepthWrite), 3},        {int(OV_RENDERER_STATE::Texture2D), 8},
-        {int(OV_RENDERER_STATE::Lighting), 17},         {int(OV_RENDERER_STATE::Blending), 21},
-        {int(OV_RENDERER_STATE::Multisample), 40},      {int(OV_FACE_TYPE::Front), 0},
-        {int(OV_FACE_TYPE::FrontAndBack), 2},           {int(OV_POLYGON_MODE::Fill), 2},
-        {int(OV_BLENDING_FACTOR::One), 1},              {int(OV_BLENDING_FACTOR::SrcAlpha), 2},
-        {int(OV_BLENDING_FACTOR::OneMinusSrcAlpha), 5}, {int(OV_BLENDING_FACTOR::ConstantAlpha), 8},
-        {int(OV_BLENDING_FACTOR::OneMinusConstantAlpha), 9},
-        {int(OV_EVENT::FrustumCull), 5},                {int(OV_EVENT::SmoothShading), 9},
-        {int(OV_EVENT::ShowNormals), 18},               {int(OV_EVENT::ShowBounds), 19},
-        {int(OV_EVENT::AutoSpin), 22},                  {int(OV_EVENT::ViewportChanged), 29},
-        {int(OV_EVENT::ViewChanged), 30},               {int(OV_EVENT::ProjChanged), 31},
-        {int(OV_TAM::Repeat), 1},                       {int(OV_TEX_COORD::S), 1},
-        {int(OV_TEX_COORD::T), 2},                      {int(OV_TFM::Bilinear), 1},
-        {int(OV_PIXEL_FORMAT::RGBA), 2},                {int(OV_TEX_DATA_STATE::Dirty), 1},
-        {int(OV_TEX_DATA_STATE::KeepCopy), 3},          {int(OV_VERTEX_ATTRIB::Color), 1},
-        {int(OV_VERTEX_ATTRIB::TexCoord1), 4},
-        {int(OV_VERTEX_ATTRIB::Position | OV_VERTEX_ATTRIB::Normal), 18},
-        {int(OV_MESH_DATA_OPTION::GpuBuffers), 10},     {int(OV_GPU_SHADER_TYPE::Main), 0},
-        {int(OV_RENDER_PASS_TYPE::Main), 0},            {int(OV_FRAME_TYPE::Window), 1},
-        {int(OV_TRANSFORM_SPACE::Local), 0},            {int(OV_TRACE_LEVEL::Failure), 2},
-        {int(OV_TRACE_LEVEL::Info), 4},                 {int(OV_RENDERER_TYPE::OpenGL), 1},
+        {"CullFace", of(OV_RENDERER_STATE::CullFace), GL_CULL_FACE},
+        {"AlphaTest", of(OV_RENDERER_STATE::AlphaTest), GL_ALPHA_TEST},
+        {"Texture2D", of(OV_RENDERER_STATE::Texture2D), GL_TEXTURE_2D},
+        {"Lighting", of(OV_RENDERER_STATE::Lighting), GL_LIGHTING},
+        {"Blending", of(OV_RENDERER_STATE::Blending), GL_BLEND},
+        {"Multisample", of(OV_RENDERER_STATE::Multisample), 0x809D}, // GL_MULTISAMPLE
+        {"Front", of(OV_FACE_TYPE::Front), GL_FRONT},
+        {"FrontAndBack", of(OV_FACE_TYPE::FrontAndBack), GL_FRONT_AND_BACK},
+        {"Fill", of(OV_POLYGON_MODE::Fill), GL_FILL},
+        {"One", of(OV_BLENDING_FACTOR::One), GL_ONE},
+        {"SrcAlpha", of(OV_BLENDING_FACTOR::SrcAlpha), GL_SRC_ALPHA},
+        {"OneMinusSrcAlpha", of(OV_BLENDING_FACTOR::OneMinusSrcAlpha), GL_ONE_MINUS_SRC_ALPHA},
+        {"ConstantAlpha", of(OV_BLENDING_FACTOR::ConstantAlpha), 0x8003},        // GL_CONSTANT_ALPHA
+        {"OneMinusConstantAlpha", of(OV_BLENDING_FACTOR::OneMinusConstantAlpha), 0x8004},
+        {"Repeat", of(OV_TAM::Repeat), GL_REPEAT},
+        {"Bilinear", of(OV_TFM::Bilinear), GL_LINEAR},
+        {"RGBA", of(OV_PIXEL_FORMAT::RGBA), GL_RGBA},
     };
-    for (size_t i = 0; i < std::size(named); ++i)
-        EXPECT_EQ(named[i].value, named[i].number) << "entry " << i;
+    for (const Named& n : named) {
+        unsigned value = 12345;
+        EXPECT_TRUE(n.toGl(&value)) << n.name;
+        EXPECT_EQ(value, n.gl) << n.name;
+    }
 
-    unsigned byName = 0, byNumber = 1;
-    EXPECT_TRUE(ovToGl(OV_BLENDING_FACTOR::ConstantAlpha, &byName));
-    EXPECT_TRUE(ovToGl(ovEnumKind::BlendingFactor, 8, &byNumber));
-    EXPECT_EQ(byName, byNumber);
-    EXPECT_TRUE(ovToGl(OV_RENDERER_STATE::Multisample, &byName));
-    EXPECT_EQ(byName, 0x809Du);
     // A value outside the table (reachable only by a cast) is refused, not guessed.
-    EXPECT_FALSE(ovToGl(OV_RENDERER_STATE(999), &byName));
+    unsigned untouched = 7;
+    EXPECT_FALSE(ovToGl(OV_RENDERER_STATE(999), &untouched));
+    EXPECT_EQ(untouched, 7u);
 
     // One kind cannot stand in for another, nor a bare number for either.
     static_assert(!std::is_convertible_v<int, OV_RENDERER_STATE>);

@@ -26,7 +26,7 @@ TEST(EngineShader, CompileErrorsComeBackReadable)
 
     // The test hook breaks a shader that is otherwise fine.
     if (!ovTestHooks::available)
-        return;
+        GTEST_SKIP() << "built without the engine's test hooks";
     ovTestHooks::setFaults("pixel-shader:Hooked");
     ovGpuShader* hooked = ovGPUShaderMgr::getInstance()->createGPUShader("Hooked");
     EXPECT_EQ(hooked->loadVertexShaderFromMemory(assets::furVertexShader.text(), assets::furVertexShader.size + 1),
@@ -163,7 +163,7 @@ TEST(EngineTexture, PicturesFromMemoryAndTheirFailures)
     EXPECT_EQ(textures->createTexture2D(0, 5), nullptr);
     EXPECT_EQ(textures->createTexture2D(ovTextureMgr::maxSize + 1, 5), nullptr);
     if (!ovTestHooks::available)
-        return;
+        GTEST_SKIP() << "built without the engine's test hooks";
     ovTestHooks::setFaults("texture:hooked");
     EXPECT_EQ(textures->createTexture2D("hooked", assets::logoPicture.data, assets::logoPicture.size), nullptr);
     ovTestHooks::setFaults("");

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/sysinfo.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -233,24 +232,41 @@ TEST_F(HardwareProbe, NoOpenGLMeansNoDriversInstalled)
     EXPECT_EQ(a.driversVersion, "");
 }
 
+namespace {
+
+// What another program on this machine prints, up to the end of its first line.
+std::string firstLineOf(const std::string& program, std::vector<std::string> arguments)
+{
+    testsupport::ChildOptions options;
+    options.arguments = std::move(arguments);
+    options.environment["LC_ALL"] = "C";
+    options.timeLimit = std::chrono::seconds(10);
+    const std::string out = testsupport::runChild(program, options).out;
+    return out.substr(0, out.find('\n'));
+}
+
+} // namespace
+
+// The probe's answers about this machine against other programs' own:
+// getconf for the memory, lscpu for the processor's name.
 TEST(HardwareProbeOfThisMachine, AnswersWhatTheSystemSays)
 {
     ovLinuxSystemSources system;
     ovHardwareAnswers a;
     probeSystem(a, system);
 
-    struct sysinfo info {};
-    ASSERT_EQ(sysinfo(&info), 0);
-    EXPECT_EQ(a.physicalMemory, uint64_t(info.totalram) * info.mem_unit);
+    const uint64_t pages = std::stoull(firstLineOf("/usr/bin/getconf", {"_PHYS_PAGES"}));
+    const uint64_t pageSize = std::stoull(firstLineOf("/usr/bin/getconf", {"PAGESIZE"}));
+    EXPECT_EQ(a.physicalMemory, pages * pageSize);
 
-    const std::string cpuinfo = testsupport::readFile("/proc/cpuinfo");
-    const size_t model = cpuinfo.find("model name");
-    if (model != std::string::npos) {
-        const size_t colon = cpuinfo.find(':', model);
-        std::string name = cpuinfo.substr(colon + 2, cpuinfo.find('\n', colon) - colon - 2);
-        while (!name.empty() && name.back() == ' ')
-            name.pop_back();
-        EXPECT_EQ(a.cpuName, name);
+    testsupport::ChildOptions lscpu;
+    lscpu.environment["LC_ALL"] = "C";
+    lscpu.timeLimit = std::chrono::seconds(10);
+    const std::string described = testsupport::runChild("/usr/bin/lscpu", lscpu).out;
+    const size_t model = described.find("\nModel name:");
+    if (model != std::string::npos) { // processors that name no model leave the line out
+        const size_t from = described.find_first_not_of(' ', model + 12);
+        EXPECT_EQ(a.cpuName, described.substr(from, described.find('\n', from) - from));
     }
     EXPECT_GT(a.cpuSpeedMHz, 0);
     EXPECT_FALSE(a.osName.empty());

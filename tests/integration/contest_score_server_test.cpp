@@ -1,8 +1,10 @@
+#include "platform/tcp_client.h"
 #include "tests/integration/x11_selection.h"
 #include "tests/server/raw_http.h"
 #include "tests/server/server_process.h"
 #include "tests/support/browser_stand_in.h"
 #include "tests/support/child_process.h"
+#include "tests/support/text_files.h"
 #include "tests/support/x11_windows.h"
 #include "tests/support/xvfb_server.h"
 
@@ -21,16 +23,9 @@
 
 using namespace std::chrono_literals;
 using testsupport::ChildResult;
+using testsupport::occurrences;
 
 namespace {
-
-size_t occurrences(const std::string& text, const std::string& piece)
-{
-    size_t count = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size()))
-        ++count;
-    return count;
-}
 
 // The renderer as it travels in the validation data line: the line carries
 // letters, digits, blanks and "@/.-" only, so a renderer such as
@@ -88,14 +83,19 @@ TEST(ContestAgainstTheScoreServer, TheIdShownInTheDialogIsTheRunOnTheServersPage
         xdotool({"key", "Tab"});
         xdotool({"key", "space"});
         // Once the server has answered the request (a loaded machine may take
-        // longer than any fixed wait), and a moment for the dialog to show
-        // the id or an error box.
+        // longer than any fixed wait), an error box would come within the
+        // client's own limit for the answer: watched for that long.
         const auto answeredBy = std::chrono::steady_clock::now() + 20s;
         while (occurrences(server.log(), " GET /benchmarks/validate_tuftrun.php 200\n") < 1 &&
                std::chrono::steady_clock::now() < answeredBy)
             std::this_thread::sleep_for(100ms);
-        std::this_thread::sleep_for(500ms);
-        windowsAfterFetch.store(int(captionedWindows().size()));
+        const auto boxBy = std::chrono::steady_clock::now() + platform::defaultAnswerLimit;
+        int windows = int(captionedWindows().size());
+        while (windows == 1 && std::chrono::steady_clock::now() < boxBy) {
+            std::this_thread::sleep_for(100ms);
+            windows = int(captionedWindows().size());
+        }
+        windowsAfterFetch.store(windows);
         // The fetched id disables the button, which hands the focus on to the
         // name; three Tabs pass the two optional ids and reach the id box.
         xdotool({"key", "Tab", "Tab", "Tab"});

@@ -4,6 +4,7 @@
 #include "bench/assets/embedded_assets.h"
 #include "engine/ov_test_hooks.h"
 #include "tests/support/child_process.h"
+#include "tests/support/test_hooks.h"
 #include "tests/support/x11_windows.h"
 #include "tests/support/xvfb_server.h"
 
@@ -21,12 +22,6 @@
 #include <vector>
 
 using namespace testsupport;
-
-// The program's frames and faults are reached through the engine's test
-// hooks, which a build may leave out.
-#define REQUIRE_TEST_HOOKS()                                                                                 \
-    if (!Orvane_nsp::ovTestHooks::available)                                                                 \
-    GTEST_SKIP() << "built without the engine's test hooks"
 
 namespace {
 
@@ -174,11 +169,9 @@ protected:
 TEST_F(FurSceneRun, BenchmarkFrameShowsFurOverlayAndGrowingProgressBar)
 {
     REQUIRE_TEST_HOOKS();
-    // A frame adds at most 2000 ms to the run, so 8000 ms are reached in the
-    // fifth loop turn at the earliest, and frame 4 is always presented whole.
-    // Frame 5 may not be: on a loaded machine it can outlast the stop wait,
-    // and the program then leaves without finishing it.
-    const ChildResult run = runProgram(xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/max_time=8000"},
+    // Five frames: the bar grows a fifth of the width a frame, so in frame 4
+    // the strip's right end is still bare.
+    const ChildResult run = runProgram(xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/max_frames=5"},
                                        dir, {{"OV_TEST_GRAB", "2:" + dir + "/f2.png,4:" + dir + "/f4.png"}});
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitStatus, 0) << run.err;
@@ -243,7 +236,7 @@ TEST_F(FurSceneRun, XtremeBurningBenchmarkAndStabilityTestPose)
 {
     REQUIRE_TEST_HOOKS();
     const ChildResult bench =
-        runProgram(xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/max_time=4000", "/xtreme_burning"},
+        runProgram(xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/max_frames=2", "/xtreme_burning"},
                    dir, {{"OV_TEST_GRAB", "2:" + dir + "/x2.png"}});
     ASSERT_FALSE(bench.timedOut);
     EXPECT_EQ(bench.exitStatus, 0) << bench.err;
@@ -265,17 +258,6 @@ TEST_F(FurSceneRun, XtremeBurningBenchmarkAndStabilityTestPose)
     // The ring left and right of the hole, about 100 pixels from the centre.
     EXPECT_GT(coveredShare(facing, reference, 55, 125, 70, 135), 0.5);
     EXPECT_GT(coveredShare(facing, reference, 250, 125, 265, 135), 0.5);
-}
-
-TEST_F(FurSceneRun, MultisampleCountInEffectIsReported)
-{
-    const ChildResult run = runProgram(
-        xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/max_time=1000", "/msaa=4"}, dir, {});
-    ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_NE(readFile(dir + "/Tuftrun-Scores.txt").find("[MSAA=4X]"), std::string::npos)
-        << readFile(dir + "/Tuftrun-Scores.txt");
-    EXPECT_NE(run.out.find("MSAA: 4X"), std::string::npos) << run.out;
 }
 
 TEST_F(FurSceneRun, BuildFailuresEndTheRunWithTheirMessage)
@@ -339,7 +321,7 @@ TEST_F(FurSceneRun, MissingLogoOrBackgroundPictureIsLeftOutSilently)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         const ChildResult run =
-            runProgram(xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/max_time=3000"}, dir,
+            runProgram(xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/max_frames=2"}, dir,
                        {{"OV_TEST_FAULTS", c.fault}, {"OV_TEST_GRAB", "2:" + dir + "/" + c.grab}});
         ASSERT_FALSE(run.timedOut);
         EXPECT_EQ(run.exitStatus, 0) << run.err;

@@ -1,5 +1,6 @@
 #include "tests/integration/x11_window_state.h"
 #include "tests/support/child_process.h"
+#include "tests/support/fast_timer_check.h"
 #include "tests/support/score_test_server.h"
 #include "tests/support/xephyr_server.h"
 #include "tests/support/x11_windows.h"
@@ -18,6 +19,7 @@ using testsupport::ChildResult;
 
 namespace {
 
+using testsupport::fastTimerCheck;
 using testsupport::windowsOfProcess;
 
 // Iconifies the program's window over and over (back to normal in between)
@@ -82,13 +84,14 @@ TEST(MainWindowRun, MinimisingAFullScreenContestRunEndsItWithItsMessage)
 {
     testsupport::XvfbServer xvfb(320, 240);
     ASSERT_TRUE(xvfb.running());
-    testsupport::ScoreTestServer server(testsupport::ScoreTestServer::clock(1'700'000'000));
+    testsupport::ScoreTestServer server(
+        testsupport::ScoreTestServer::clock(1'700'000'000, testsupport::fastTimerRate));
     const std::string dir = testsupport::makeTempDir("minimise-fullscreen");
     int iconified = 0;
     ChildResult run = testsupport::runTuftrun(xvfb.display(),
                                               {"/nogui", "/unattended", "/fullscreen", "/width=320", "/height=240",
                                                "/contest_mode=1", "/max_time=40000", "/score_server=" + server.address()},
-                                              dir, 60s, keepIconifying(xvfb.display(), iconified));
+                                              dir, fastTimerCheck(), 60s, keepIconifying(xvfb.display(), iconified));
     ASSERT_FALSE(run.timedOut);
     EXPECT_GT(iconified, 0);
     EXPECT_EQ(run.exitStatus, 1) << run.err;
@@ -99,29 +102,46 @@ TEST(MainWindowRun, MinimisingAFullScreenContestRunEndsItWithItsMessage)
 }
 
 // A full-screen run below the desktop's size switches the display for the run
-// and gives the desktop back afterwards.
+// and gives the desktop back afterwards: at its limit, and when a signal ends
+// it (the terminal closed under it).
 TEST(MainWindowRun, AFullScreenRunAtAnotherSizeGivesTheDesktopBack)
 {
     testsupport::XephyrServer xephyr(640, 480);
     if (!xephyr.running())
         GTEST_SKIP() << "Xephyr is not available";
     const std::string display = xephyr.display();
-    const std::string dir = testsupport::makeTempDir("fullscreen-switch");
-    std::atomic<bool> switchedSeen{false};
-    auto watchSize = [&](int pid) {
-        while (kill(pid, 0) == 0 && !switchedSeen.load()) {
-            if (currentSize(display) == "current 320 x 240")
-                switchedSeen.store(true);
-            std::this_thread::sleep_for(200ms);
-        }
+    const struct {
+        const char* name;
+        const char* limit;
+        int signal; // sent once the display has switched; 0: none
+        int exitStatus;
+    } cases[] = {
+        {"limit", "/max_time=2000", 0, 0},
+        {"SIGHUP", "/max_time=600000", SIGHUP, 1},
     };
-    ChildResult run = testsupport::runTuftrun(
-        display, {"/nogui", "/unattended", "/fullscreen", "/width=320", "/height=240", "/max_time=2000"}, dir, 60s,
-        watchSize);
-    ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_TRUE(switchedSeen.load());
-    EXPECT_EQ(currentSize(display), "current 640 x 480");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = testsupport::makeTempDir("fullscreen-switch");
+        std::atomic<bool> switchedSeen{false};
+        auto watchSize = [&](int pid) {
+            const auto end = std::chrono::steady_clock::now() + 50s;
+            while (kill(pid, 0) == 0 && !switchedSeen.load() && std::chrono::steady_clock::now() < end) {
+                if (currentSize(display) == "current 320 x 240")
+                    switchedSeen.store(true);
+                else
+                    std::this_thread::sleep_for(100ms);
+            }
+            if (c.signal != 0)
+                kill(pid, c.signal);
+        };
+        ChildResult run = testsupport::runTuftrun(
+            display, {"/nogui", "/unattended", "/fullscreen", "/width=320", "/height=240", c.limit}, dir, 60s,
+            watchSize);
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
+        EXPECT_TRUE(switchedSeen.load());
+        EXPECT_EQ(currentSize(display), "current 640 x 480");
+    }
 }
 
 // A display change during a full-screen contest Benchmarking run ends it as
@@ -132,7 +152,8 @@ TEST(MainWindowRun, ADisplayChangeEndsAFullScreenContestRun)
     if (!xephyr.running())
         GTEST_SKIP() << "Xephyr is not available";
     const std::string display = xephyr.display();
-    testsupport::ScoreTestServer server(testsupport::ScoreTestServer::clock(1'700'000'000));
+    testsupport::ScoreTestServer server(
+        testsupport::ScoreTestServer::clock(1'700'000'000, testsupport::fastTimerRate));
     const std::string dir = testsupport::makeTempDir("display-change");
     int changes = 0;
     auto changeDisplay = [&](int pid) {
@@ -150,7 +171,7 @@ TEST(MainWindowRun, ADisplayChangeEndsAFullScreenContestRun)
     ChildResult run = testsupport::runTuftrun(display,
                                               {"/nogui", "/unattended", "/fullscreen", "/width=320", "/height=240",
                                                "/contest_mode=1", "/max_time=60000", "/score_server=" + server.address()},
-                                              dir, 90s, changeDisplay);
+                                              dir, fastTimerCheck(), 90s, changeDisplay);
     ASSERT_FALSE(run.timedOut);
     EXPECT_GT(changes, 0);
     EXPECT_EQ(run.exitStatus, 1) << run.err;

@@ -4,6 +4,8 @@
 // it is shown).
 #include "engine/ov_test_hooks.h"
 #include "tests/support/child_process.h"
+#include "tests/support/test_hooks.h"
+#include "tests/support/text_files.h"
 #include "tests/support/x11_windows.h"
 #include "tests/support/xvfb_server.h"
 
@@ -21,10 +23,6 @@
 #include <thread>
 
 using namespace testsupport;
-
-#define REQUIRE_TEST_HOOKS()                                                                                 \
-    if (!Orvane_nsp::ovTestHooks::available)                                                                 \
-    GTEST_SKIP() << "built without the engine's test hooks"
 
 using testsupport::sendKeyToProcess;
 using testsupport::waitForFile;
@@ -45,16 +43,6 @@ ChildResult runProgram(const XvfbServer& xvfb, const std::vector<std::string>& a
 }
 
 const auto escapeAfter = testsupport::escapeOnceWritten;
-
-void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::set<std::string> filesIn(const std::string& dir)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        names.insert(entry.path().filename().string());
-    return names;
-}
 
 constexpr char passThroughVertex[] = "#version 110\n"
                                     "void main() { gl_TexCoord[0] = gl_MultiTexCoord0; gl_Position = ftransform(); }\n";
@@ -195,7 +183,7 @@ TEST_F(EffectAndScreenshotRun, BenchmarkingWithTheSwitchOnReadsNoEffectFile)
 {
     ASSERT_EQ(mkfifo(path("post-processing-fx.xml").c_str(), 0600), 0);
     const ChildResult run = runProgram(
-        xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/max_time=2000", "/add_post_processing"}, dir, "");
+        xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/max_frames=2", "/add_post_processing"}, dir, "");
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_NE(run.out.find("SCORE"), std::string::npos) << run.out;
@@ -250,16 +238,31 @@ TEST_F(EffectAndScreenshotRun, F9WritesTheNextFreeNumberAsTheFrameShown)
     EXPECT_GT(countPixels(picture, 10, 10, 200, 24, isYellow), 20);
 }
 
+// F9 takes a picture in a Stability Test only. The key goes as in
+// F9WritesTheNextFreeNumberAsTheFrameShown, the same run but for its mode,
+// where it writes one: so a Benchmarking run without a picture did get the
+// key. Two frames later, a picture asked for would have been taken; the
+// Escape after it ends the run early, which shows the run was still going
+// when the key came.
 TEST_F(EffectAndScreenshotRun, F9InBenchmarkingWritesNothing)
 {
     REQUIRE_TEST_HOOKS();
-    const ChildResult run = runProgram(xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/max_time=6000"},
-                                       dir, "2:" + path("grab2.png"), [&](int pid) {
-                                           waitForFile(path("grab2.png"), std::chrono::milliseconds(60000));
-                                           sendKeyToProcess(xvfb.display(), pid, "F9");
-                                       });
+    const std::string before = path("grab2.png"), after = path("grab4.png");
+    bool keyed = false;
+    const ChildResult run = runProgram(
+        xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/run_mode=1", "/max_time=600000",
+               "/xtreme_burning"},
+        dir, "2:" + before + ",4:" + after, [&](int pid) {
+            if (!waitForFile(before, std::chrono::milliseconds(60000)))
+                return;
+            sendKeyToProcess(xvfb.display(), pid, "F9");
+            keyed = waitForFile(after, std::chrono::milliseconds(60000));
+            sendKeyToProcess(xvfb.display(), pid, "Escape");
+        });
     ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_TRUE(keyed) << run.err;
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    EXPECT_NE(run.err.find("Tuftrun: the run was ended before its limit (Escape).\n"), std::string::npos) << run.err;
     for (const std::string& name : filesIn(dir))
         EXPECT_EQ(name.find("tuftrun_"), std::string::npos) << name;
 }

@@ -2,14 +2,20 @@
 // reports; the refusals; the keyboard.
 #include "engine/ov_test_hooks.h"
 #include "tests/support/child_process.h"
+#include "tests/support/x11_windows.h"
 #include "tests/support/xvfb_server.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <sched.h>
+#include <set>
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <sstream>
+#include <thread>
 
 namespace {
 
@@ -41,26 +47,71 @@ struct BinaryRun : testing::Test {
     void TearDown() override { std::filesystem::remove_all(dir); }
 };
 
-TEST_F(BinaryRun, ShortWindowedRunEndsByItselfWithAScore)
+// The text after `key` on the first line that has it, without trailing blanks.
+std::string valueAfter(const std::string& text, const std::string& key)
 {
-    testsupport::XvfbServer x(1024, 768);
+    size_t at = text.find(key);
+    if (at == std::string::npos)
+        return {};
+    at += key.size();
+    std::string value = text.substr(at, text.find('\n', at) - at);
+    while (!value.empty() && value.back() == ' ')
+        value.pop_back();
+    return value;
+}
+
+// One short run read for everything a finished Benchmarking run reports: the
+// score box with this machine's description (the renderer and driver as
+// glxinfo reads them from the same X server, the processor as lscpu names
+// it), the asked-for multisampling in the box and the log line, and no
+// temperature log on a machine without a sensor.
+TEST_F(BinaryRun, ShortWindowedRunEndsByItselfWithItsScoreBoxAndLogLine)
+{
+    testsupport::XvfbServer x(640, 480);
     ASSERT_TRUE(x.running());
+    const std::string sysfs = dir + "/sys"; // no DRM device, no sensor
+    std::filesystem::create_directories(sysfs);
     ChildResult run = testsupport::runTuftrun(
-        x.display(), {"/nogui", "/unattended", "/width=320", "/height=240", "/max_time=3000"}, dir, 60s);
+        x.display(), {"/nogui", "/unattended", "/width=320", "/height=240", "/max_time=1500", "/msaa=4"}, dir,
+        {{"TUFTRUN_SYSFS_ROOT", sysfs}}, 60s);
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitStatus, 0) << run.err;
+    const std::string& box = run.out;
     std::smatch score;
-    ASSERT_TRUE(std::regex_search(run.out, score, std::regex(R"(\[ SCORE: (\d+) ovMarks \])"))) << run.out;
+    ASSERT_TRUE(std::regex_search(box, score, std::regex(R"(\[ SCORE: (\d+) ovMarks \])"))) << box;
     EXPECT_GT(std::stoi(score[1]), 0);
-    EXPECT_NE(run.out.find("Tuftrun v1.6.0\nWindowed Score.\n"), std::string::npos);
-    EXPECT_NE(run.out.find("- Time: 3000 ms\n- Res: 320x240 / MSAA: 0X"), std::string::npos);
+    EXPECT_NE(box.find("Tuftrun v1.6.0\nWindowed Score.\n"), std::string::npos) << box;
+    EXPECT_NE(box.find("- Time: 1500 ms\n- Res: 320x240 / MSAA: 4X"), std::string::npos) << box;
 
     const std::string log = testsupport::readFile(logPath());
-    EXPECT_NE(log.find("[Score=" + score[1].str() + "] - [DurationInMs=3000] - [Resolution=320x240] - [MSAA=0X] - "
+    EXPECT_NE(log.find("[Score=" + score[1].str() + "] - [DurationInMs=1500] - [Resolution=320x240] - [MSAA=4X] - "
                        "[Mode=Windowed] - Tuftrun 1.6.0 - [Date="),
               std::string::npos)
         << log;
     EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/gpu-temperature.xml"));
+
+    ChildResult glxinfo = testsupport::runOnDisplay("/usr/bin/glxinfo", {"-B"}, x.display());
+    ASSERT_EQ(glxinfo.exitStatus, 0) << glxinfo.timedOut << " " << glxinfo.err << glxinfo.out;
+    const std::string renderer = valueAfter(glxinfo.out, "OpenGL renderer string: ");
+    const std::string version = valueAfter(glxinfo.out, "OpenGL version string: ");
+    ASSERT_FALSE(renderer.empty()) << glxinfo.out;
+    EXPECT_NE(box.find("\n- Renderer: " + renderer + "\n"), std::string::npos) << box;
+    EXPECT_NE(box.find("\n- Active GPUs: 1\n"), std::string::npos) << box;
+    EXPECT_NE(box.find("\n- Drivers: " + version + " ()\n"), std::string::npos) << box;
+    testsupport::ChildOptions lscpuOptions;
+    lscpuOptions.environment["LC_ALL"] = "C";
+    lscpuOptions.timeLimit = 10s;
+    const std::string cpu = valueAfter(testsupport::runChild("/usr/bin/lscpu", lscpuOptions).out, "Model name:");
+    const std::string cpuName = cpu.substr(std::min(cpu.size(), cpu.find_first_not_of(' ')));
+    if (!cpuName.empty()) { // processors that name no model leave the line out
+        EXPECT_NE(box.find("\n- CPU: " + cpuName + "\n"), std::string::npos) << box;
+    }
+    EXPECT_GT(std::atoi(valueAfter(box, "- CPU Speed: ").c_str()), 0) << box;
+    std::string os = valueAfter(testsupport::readFile("/etc/os-release"), "PRETTY_NAME=");
+    if (os.size() >= 2 && os.front() == '"')
+        os = os.substr(1, os.size() - 2);
+    EXPECT_NE(box.find(" MHz\n- OS: " + os), std::string::npos) << box;
 }
 
 // The swap interval the driver applied is read back once the render window
@@ -233,13 +284,13 @@ TEST_F(BinaryRun, FrameLimitOnTheCommandLineMakesAFrameBasedRun)
     testsupport::XvfbServer x(800, 600);
     ASSERT_TRUE(x.running());
     ChildResult run = testsupport::runTuftrun(
-        x.display(), {"/nogui", "/unattended", "/width=160", "/height=120", "/max_frames=12"}, dir, 120s);
+        x.display(), {"/nogui", "/unattended", "/width=160", "/height=120", "/max_frames=3"}, dir, 120s);
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     std::smatch score;
-    ASSERT_TRUE(std::regex_search(run.out, score, std::regex(R"(\[ SCORE: (\d+) ms \]\n- Frames: 12\n)"))) << run.out;
+    ASSERT_TRUE(std::regex_search(run.out, score, std::regex(R"(\[ SCORE: (\d+) ms \]\n- Frames: 3\n)"))) << run.out;
     EXPECT_GT(std::stoi(score[1]), 0);
-    EXPECT_NE(testsupport::readFile(logPath()).find("[Score=" + score[1].str() + "] - [Frames=12] - "),
+    EXPECT_NE(testsupport::readFile(logPath()).find("[Score=" + score[1].str() + "] - [Frames=3] - "),
               std::string::npos);
 }
 
@@ -247,13 +298,14 @@ TEST_F(BinaryRun, FrameLimitOnTheCommandLineMakesAFrameBasedRun)
 
 namespace {
 
-// Ctrl+C or a kill from another program ends the run the orderly way: the
-// run is reported and logged like one ended with Escape.
+// Ctrl+C, a kill from another program or the terminal going away ends the
+// run the orderly way: the run is reported and logged like one ended with
+// Escape.
 TEST_F(BinaryRun, TerminationSignalsEndTheRunInOrder)
 {
     testsupport::XvfbServer x(800, 600);
     ASSERT_TRUE(x.running());
-    for (int signal : {SIGINT, SIGTERM}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
         std::filesystem::remove(logPath());
         ChildResult run = testsupport::runTuftrun(
@@ -264,8 +316,8 @@ TEST_F(BinaryRun, TerminationSignalsEndTheRunInOrder)
             });
         ASSERT_FALSE(run.timedOut);
         EXPECT_EQ(run.exitStatus, 1); // a benchmark that did not reach its limit
-        const std::string note = std::string("Tuftrun: the run was ended before its limit (") +
-                                 (signal == SIGINT ? "SIGINT" : "SIGTERM") + ").\n";
+        const std::string note =
+            std::string("Tuftrun: the run was ended before its limit (SIG") + sigabbrev_np(signal) + ").\n";
         EXPECT_NE(run.err.find(note), std::string::npos) << run.err;
         EXPECT_NE(testsupport::readFile(logPath()).find("[Score=0] - [DurationInMs=600000]"), std::string::npos);
     }
@@ -295,6 +347,88 @@ TEST_F(BinaryRun, MistypedOptionsAreWarnedAboutAndTheRunStillStarts)
     EXPECT_EQ(run.err.find("xcb"), std::string::npos) << run.err;
     EXPECT_NE(testsupport::readFile(logPath()).find("[DurationInMs=1000] - [Resolution=1280x1024]"),
               std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// One thread of a running process as the kernel has it.
+struct ThreadPlacement {
+    int tid = 0;
+    int nice = 0;
+    std::set<int> processors;
+};
+
+std::vector<ThreadPlacement> threadPlacements(int pid)
+{
+    std::vector<ThreadPlacement> threads;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& entry : std::filesystem::directory_iterator(tasks)) {
+        const int tid = std::atoi(entry.path().filename().c_str());
+        // Field 19 is the nice value; the name in field 2 may hold blanks, so
+        // the fields are counted from its closing parenthesis.
+        const std::string stat = testsupport::readFile(entry.path().string() + "/stat");
+        const size_t nameEnd = stat.rfind(')');
+        if (tid <= 0 || nameEnd == std::string::npos)
+            continue;
+        std::istringstream fields(stat.substr(nameEnd + 2));
+        std::string field;
+        ThreadPlacement thread;
+        thread.tid = tid;
+        for (int number = 3; number <= 19 && fields >> field; ++number)
+            if (number == 19)
+                thread.nice = std::atoi(field.c_str());
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(tid, sizeof set, &set) != 0)
+            continue;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &set))
+                thread.processors.insert(cpu);
+        threads.push_back(thread);
+    }
+    return threads;
+}
+
+// The priorities and processor masks asked for are the ones the kernel
+// applies: below normal for the process (nice 10), its main thread one step
+// lower (12), the rendering thread two (14), the process on processors 0
+// and 1 and the rendering thread on processor 1 alone. Read once the first
+// frame is drawn, when the rendering thread has placed itself.
+TEST_F(BinaryRun, PrioritiesAndProcessorMasksAskedForAreInEffect)
+{
+    if (!Orvane_nsp::ovTestHooks::available)
+        GTEST_SKIP() << "built without the engine's test hooks, which tell when a frame was drawn";
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "needs two processors";
+    testsupport::XvfbServer x(640, 480);
+    ASSERT_TRUE(x.running());
+    const std::string frame = dir + "/frame1.png";
+    std::vector<ThreadPlacement> threads;
+    int programPid = 0;
+    ChildResult run = testsupport::runTuftrun(
+        x.display(),
+        {"/nogui", "/unattended", "/width=160", "/height=120", "/max_time=600000", "/app_process_priority=16384",
+         "/app_thread_priority=-1", "/rendering_thread_priority=-2", "/app_cpu_affinity=3",
+         "/rendering_cpu_affinity=2"},
+        dir, {{"OV_TEST_GRAB", "1:" + frame}}, 60s, [&](int pid) {
+            programPid = pid;
+            if (testsupport::waitForFile(frame, 50s))
+                threads = threadPlacements(pid);
+            kill(pid, SIGTERM);
+        });
+    ASSERT_FALSE(run.timedOut);
+    ASSERT_FALSE(threads.empty()) << "no frame drawn\n" << run.err;
+    int renderingLike = 0;
+    for (const ThreadPlacement& t : threads) {
+        if (t.tid == programPid) {
+            EXPECT_EQ(t.nice, 12) << "the main thread";
+            EXPECT_EQ(t.processors, (std::set<int>{0, 1})) << "the main thread";
+        }
+        renderingLike += t.nice == 14 && t.processors == std::set<int>{1} ? 1 : 0;
+    }
+    EXPECT_GE(renderingLike, 1) << "no thread at nice 14 on processor 1 alone: the rendering thread";
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "engine/ov_test_hooks.h"
 #include "tests/support/browser_stand_in.h"
 #include "tests/support/child_process.h"
 #include "tests/support/x11_windows.h"
@@ -66,8 +67,13 @@ TEST(StartupDialogIntegration, GoStartsTheDefaultFullScreenBenchmark)
     testsupport::XvfbServer xvfb(1280, 1024);
     ASSERT_TRUE(xvfb.running());
     const std::string dir = testsupport::makeTempDir("tuftrun-dialog-go");
+    if (!Orvane_nsp::ovTestHooks::available)
+        GTEST_SKIP() << "built without the engine's test hooks, which tell when a frame was drawn";
+    const std::string firstFrame = dir + "/frame1.png";
     std::string dialog, mainWindow, geometry;
-    auto result = testsupport::runTuftrun(xvfb.display(), {"/unattended"}, dir, 90s, [&](int) {
+    bool drew = false;
+    auto result = testsupport::runTuftrun(xvfb.display(), {"/unattended"}, dir, {{"OV_TEST_GRAB", "1:" + firstFrame}},
+                                          90s, [&](int) {
         dialog = waitForWindow(xvfb.display(), dialogTitle, 30s);
         if (dialog.empty())
             return;
@@ -82,15 +88,19 @@ TEST(StartupDialogIntegration, GoStartsTheDefaultFullScreenBenchmark)
         if (mainWindow.empty())
             return;
         geometry = xdotool(xvfb.display(), {"getwindowgeometry", mainWindow});
-        // A few frames, then the user ends the run.
-        std::this_thread::sleep_for(2s);
+        // A frame drawn, then the user ends the run.
+        drew = testsupport::waitForFile(firstFrame, 60s);
         xdotool(xvfb.display(), {"key", "--window", mainWindow, "Escape"});
     });
     ASSERT_FALSE(dialog.empty());
     ASSERT_FALSE(mainWindow.empty()) << result.err;
     EXPECT_NE(geometry.find("Geometry: 1280x1024"), std::string::npos) << geometry;
+    EXPECT_TRUE(drew) << "no frame drawn\n" << result.err;
     EXPECT_FALSE(result.timedOut);
-    EXPECT_NE(result.exitStatus, -1);
+    // Escape before the limit: a Benchmarking run ended early.
+    EXPECT_EQ(result.exitStatus, 1) << result.err;
+    EXPECT_NE(result.err.find("Tuftrun: the run was ended before its limit (Escape).\n"), std::string::npos)
+        << result.err;
     // The score log tells what kind of run the dialog chose.
     const std::string log = testsupport::readFile(dir + "/Tuftrun-Scores.txt");
     EXPECT_NE(log.find("[DurationInMs=60000] - [Resolution=1280x1024] - [MSAA=0X] - [Mode=Fullscreen]"),

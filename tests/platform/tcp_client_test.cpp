@@ -1,5 +1,6 @@
 #include "platform/tcp_client.h"
 #include "tests/support/score_test_server.h"
+#include "tests/support/tcp_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <future>
+#include <memory>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -18,12 +21,7 @@ using platform::TcpFailure;
 
 namespace {
 
-platform::TcpLimits limitsOf(std::chrono::milliseconds each)
-{
-    platform::TcpLimits limits;
-    limits.resolve = limits.connect = each;
-    return limits;
-}
+using testsupport::limitsOf;
 
 platform::Deadline in(std::chrono::milliseconds from) { return std::chrono::steady_clock::now() + from; }
 
@@ -57,8 +55,18 @@ TEST(TcpClient, EachFailingStepIsNamed)
 
 TEST(TcpClient, AResolverThatNeverReturnsCountsAsAFailedResolution)
 {
-    auto resolverStuck = [](const std::string&) -> std::optional<uint32_t> {
-        std::this_thread::sleep_for(1500ms);
+    // The lookup is held until the caller has given up on it, then let go;
+    // the test waits for it to return, so that whatever the client left
+    // behind is touched by the late answer while the test still runs.
+    struct Latches {
+        std::promise<void> release, returned;
+    };
+    auto latches = std::make_shared<Latches>();
+    std::shared_future<void> released = latches->release.get_future().share();
+    std::future<void> returned = latches->returned.get_future();
+    auto resolverStuck = [latches, released](const std::string&) -> std::optional<uint32_t> {
+        released.wait_for(30s); // bounded: a test never hangs on it
+        latches->returned.set_value();
         return htonl(INADDR_LOOPBACK);
     };
     auto client = platform::createPosixTcpClient(limitsOf(200ms), resolverStuck);
@@ -67,9 +75,9 @@ TEST(TcpClient, AResolverThatNeverReturnsCountsAsAFailedResolution)
     EXPECT_EQ(client->connect("slow.tuftrun.example", 80, failure), nullptr);
     EXPECT_EQ(failure, TcpFailure::Resolve);
     EXPECT_LT(since(start), 1s);
-    // The abandoned lookup finishes later on its own; nothing of it may be
-    // touched by then.
-    std::this_thread::sleep_for(1600ms);
+    latches->release.set_value();
+    EXPECT_EQ(returned.wait_for(30s), std::future_status::ready);
+    client.reset();
 }
 
 TEST(TcpClient, ReceiveGivesUpAtItsDeadlineWhenThePeerStaysSilent)

@@ -40,8 +40,8 @@ TEST(ScoreServer, TheCommandLineOverridesTheBuildDefault)
     RunSettings settings;
     settings.setDefaults(2);
     settings.parseCommandLine("/nogui");
-    EXPECT_EQ(settings.score_server.host, defaultScoreServer().host);
-    EXPECT_EQ(settings.score_server.port, defaultScoreServer().port);
+    EXPECT_EQ(settings.score_server.host, DEFAULT_SCORE_HOST);
+    EXPECT_EQ(settings.score_server.port, DEFAULT_SCORE_PORT);
     EXPECT_FALSE(settings.malformed_score_server);
 
     settings.setDefaults(2);
@@ -55,7 +55,7 @@ TEST(ScoreServer, TheCommandLineOverridesTheBuildDefault)
     settings.parseCommandLine("/score_server=bad_host:99999 /nogui");
     ASSERT_TRUE(settings.malformed_score_server);
     EXPECT_EQ(*settings.malformed_score_server, "bad_host:99999");
-    EXPECT_EQ(settings.score_server.host, defaultScoreServer().host);
+    EXPECT_EQ(settings.score_server.host, DEFAULT_SCORE_HOST);
 
     settings.setDefaults(2);
     settings.parseCommandLine("/score_server= /nogui");

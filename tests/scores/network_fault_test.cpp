@@ -8,6 +8,7 @@
 #include "scores/timer_sanity_check.h"
 #include "scores/validation_request.h"
 #include "tests/support/score_test_server.h"
+#include "tests/support/tcp_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -190,13 +191,7 @@ private:
     std::thread thread_;
 };
 
-platform::TcpLimits quickLimits()
-{
-    platform::TcpLimits limits;
-    limits.resolve = 500ms;
-    limits.connect = 500ms;
-    return limits;
-}
+using testsupport::quickLimits;
 // Room for the byte-by-byte answer, a few milliseconds a byte, within one
 // limit for the whole answer.
 constexpr std::chrono::milliseconds quickAnswerLimit = 1000ms;

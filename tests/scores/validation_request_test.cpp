@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <limits>
 #include <thread>
@@ -21,6 +23,42 @@ public:
     {
         return {{"eth0", true, false, {0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e}}};
     }
+};
+
+// A network whose connections record what is sent on them and answer with
+// an id; nothing leaves the process.
+class RecordingNetwork final : public platform::TcpClient {
+public:
+    std::string sent;
+
+    std::unique_ptr<platform::TcpConnection> connect(const std::string&, uint16_t, platform::TcpFailure& failure) override
+    {
+        failure = platform::TcpFailure::None;
+        return std::make_unique<Connection>(sent);
+    }
+
+private:
+    class Connection final : public platform::TcpConnection {
+    public:
+        explicit Connection(std::string& sent) : sent_(sent) {}
+        bool send(const char* data, size_t size, platform::Deadline) override
+        {
+            sent_.append(data, size);
+            return true;
+        }
+        long receive(char* buffer, size_t capacity, platform::Deadline) override
+        {
+            const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n[X]";
+            const size_t n = std::min(capacity, answer.size() - given_);
+            answer.copy(buffer, n, given_);
+            given_ += n;
+            return n > 0 ? long(n) : platform::receivePeerClosed;
+        }
+
+    private:
+        std::string& sent_;
+        size_t given_ = 0;
+    };
 };
 
 // A time-based full-screen run of 60 s with 12345 frames on a described machine.
@@ -225,16 +263,16 @@ TEST(ValidationRequest, NoServerOrARequestTooLongToSendIsAFailedConnection)
     EXPECT_EQ(requestValidationId(data, {{"127.0.0.1", testsupport::refusedPort()}, network.get(), nullptr}).result,
               ValidationResult::NotConnected);
 
-    ScoreTestServer server(ScoreTestServer::silent(), ScoreTestServer::validationAnswer("[X]"));
+    // Every byte the request would put on the wire is recorded as it is
+    // sent, so "nothing was sent" needs no wait for a server to see it.
+    RecordingNetwork recording;
     const std::string blanks(126, ' ');
     ValidationData longest = run.data({"", blanks, blanks, blanks});
     longest.renderer = longest.drivers = longest.cpu = longest.os = std::string(127, ' ');
-    const ValidationOutcome refused =
-        requestValidationId(longest, {*parseScoreServer(server.address()), network.get(), nullptr});
+    const ValidationOutcome refused = requestValidationId(longest, {{"127.0.0.1", 80}, &recording, nullptr});
     EXPECT_EQ(refused.result, ValidationResult::NotConnected);
     EXPECT_TRUE(refused.id.empty());
-    std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(server.validationQueries().empty()) << "nothing cut may reach the server";
+    EXPECT_EQ(recording.sent, "") << "nothing cut may reach the server";
 }
 
 TEST(ValidationAnswer, TheIdIsBetweenTheFirstOpeningAndTheNextClosingBracket)

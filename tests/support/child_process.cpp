@@ -123,7 +123,7 @@ ChildResult runTuftrun(const std::string& display, std::vector<std::string> argu
     options.environment["DISPLAY"] = display;
     options.environment["LIBGL_ALWAYS_SOFTWARE"] = "1";
     options.unsetEnvironment = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY"};
-    for (const char* hook : {"OV_TEST_FAULTS", "OV_TEST_GRAB"})
+    for (const char* hook : {"OV_TEST_FAULTS", "OV_TEST_GRAB", "OV_TEST_TIMER_RATE"})
         if (!environment.count(hook))
             options.unsetEnvironment.push_back(hook);
     options.workingDirectory = workDir;

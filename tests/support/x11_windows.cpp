@@ -75,9 +75,8 @@ bool waitForFile(const std::string& path, std::chrono::milliseconds limit)
     while (!(stat(path.c_str(), &info) == 0 && info.st_size > 0)) {
         if (std::chrono::steady_clock::now() > end)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // let the writer finish
     return true;
 }
 

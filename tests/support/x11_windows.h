@@ -32,8 +32,9 @@ void sendKeyToProcess(const std::string& display, int pid, const std::string& ke
 // once `path` has been written, Escape goes to the program's windows.
 std::function<void(int pid)> escapeOnceWritten(const std::string& display, const std::string& path);
 
-// Waits until `path` exists with some content, at most `limit`, then a little
-// longer so that its writer can finish. False when it never came.
+// Waits until `path` exists with some content, at most `limit`. For files
+// that appear whole (written under another name and renamed): the engine's
+// frame grabs and the screenshots. False when it never came.
 bool waitForFile(const std::string& path, std::chrono::milliseconds limit);
 
 } // namespace testsupport
