@@ -405,7 +405,10 @@ TEST(TimerSanityCheck, RealFiveSecondChecksAgainstHonestServersAreSane)
     for (size_t i = 0; i < count; ++i) {
         SCOPED_TRACE(cases[i].name);
         EXPECT_EQ(results[i], timerCheckSane);
-        EXPECT_GE(took[i], 5s);
+        // The check counts whole milliseconds of its own clock, which may
+        // tick just after the send: its five seconds can end up to a
+        // millisecond early by another clock.
+        EXPECT_GE(took[i], 5s - 1ms);
         EXPECT_LT(took[i], 8s);
         EXPECT_EQ(servers[i]->requests().size(), 2u);
         EXPECT_EQ(servers[i]->connectionCount(), cases[i].connections);
