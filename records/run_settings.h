@@ -19,6 +19,14 @@ struct RunSettings {
     bool unattended = false;
     // No progress line on the terminal during a run started from the command line.
     bool quiet = false;
+    // No window and no display server: the run renders into an off-screen
+    // target through EGL; it starts from the command line, as with /nogui.
+    bool offscreen = false;
+    // Print the EGL devices and end.
+    bool list_gpus = false;
+    // Off screen there is no F9: a screenshot every this many seconds of the
+    // run instead ("/screenshot_every="); 0 takes none.
+    int screenshot_every_s = 0;
 
     // What the command line asked for; copied into the active fields by
     // applyCommandLine.
