@@ -223,7 +223,7 @@ const char* commandLineHelp()
            "  /offscreen                   no window and no display server: render off screen through EGL\n"
            "                               (implies /nogui and /unattended)\n"
            "  /list_gpus                   print the EGL devices (index, renderer, PCI ids, DRM node) and end\n"
-           "  /screenshot_every=SECONDS    with /offscreen: write a screenshot every SECONDS seconds\n"
+           "  /screenshot_every=SECONDS    with /offscreen: a Stability Test screenshot every SECONDS seconds\n"
            "  /fullscreen                  full-screen run at the run's resolution\n"
            "  /width=N  /height=N          window or full-screen size in pixels (1280 x 1024)\n"
            "  /msaa=N                      multisample count, 0 = none (0)\n"
