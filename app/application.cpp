@@ -541,19 +541,32 @@ int runApplication(int argc, char** argv)
     // platform with no screen, and only its non-window parts are used.
     std::unique_ptr<QApplication> app;
     if (offscreen) {
-        Orvane_nsp::ovUseOffscreenPlatform();
-        app = std::make_unique<QApplication>(argc, argv);
+        // The settings come first here: the device is chosen before the
+        // toolkit starts, since its platform opens the EGL display as it
+        // starts. Every message goes to the terminal anyway.
+        runSettings.setDefaults(platform::systemScheduler().processorCount());
+        runSettings.parseCommandLine(commandLine.c_str());
+        std::string error;
+        if (!runSettings.version_only && !Orvane_nsp::ovUseOffscreenPlatform(runSettings.gpu, error)) {
+            warnAboutCommandLine(arguments);
+            showError("Could not start the benchmark off screen:\n\r%s.", error.c_str());
+            return 1;
+        }
+        if (!runSettings.version_only)
+            app = std::make_unique<QApplication>(argc, argv);
     } else {
         app = openToolkit(argc, argv);
+        if (app)
+            arguments = withoutToolkitArguments(arguments, argc, argv);
+        runSettings.setDefaults(platform::systemScheduler().processorCount());
+        runSettings.parseCommandLine(commandLine.c_str());
     }
-    if (app)
-        arguments = withoutToolkitArguments(arguments, argc, argv);
-
-    runSettings.setDefaults(platform::systemScheduler().processorCount());
-    runSettings.parseCommandLine(commandLine.c_str());
     if (runSettings.version_only)
         return 0;
     warnAboutCommandLine(arguments);
+    if (!offscreen && runSettings.gpu >= 0)
+        printLine(stderr, "tuftrun: warning: /gpu is used with /offscreen only: in a window the driver chooses the GPU "
+                          "(DRI_PRIME=1 for Mesa, __NV_PRIME_RENDER_OFFLOAD=1 for NVIDIA)");
     if (runSettings.malformed_score_server) {
         showError("Could not start the benchmark:\n\r\"%s\" is not a valid score server address.\n\r"
                   "Give it as /score_server=HOST or /score_server=HOST:PORT (a host name or IPv4 address, "

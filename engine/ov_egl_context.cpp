@@ -9,6 +9,7 @@
 #include <GL/gl.h>
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,11 @@
 namespace Orvane_nsp {
 
 namespace {
+
+// The device of a run on a chosen GPU (and its index); none on the
+// surfaceless platform.
+EGLDeviceEXT chosenDevice = nullptr;
+int chosenIndex = -1;
 
 bool hasExtension(const char* list, const char* name)
 {
@@ -91,33 +97,51 @@ std::string rendererOf(EGLDeviceEXT device)
     return renderer;
 }
 
+// The EGL devices in the driver's order; none without device enumeration.
+std::vector<EGLDeviceEXT> eglDevices()
+{
+    if (!hasExtension(eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS), "EGL_EXT_device_enumeration"))
+        return {};
+    auto queryDevices = reinterpret_cast<PFNEGLQUERYDEVICESEXTPROC>(eglGetProcAddress("eglQueryDevicesEXT"));
+    EGLint count = 0;
+    if (!queryDevices || !queryDevices(0, nullptr, &count) || count <= 0)
+        return {};
+    std::vector<EGLDeviceEXT> handles(size_t(count), nullptr);
+    if (!queryDevices(count, handles.data(), &count))
+        return {};
+    handles.resize(size_t(count));
+    return handles;
+}
+
+// The display off-screen contexts are made on, as chosen.
+EGLDisplay offscreenDisplay()
+{
+    if (chosenDevice)
+        return eglGetPlatformDisplay(EGL_PLATFORM_DEVICE_EXT, chosenDevice, nullptr);
+    return eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+}
+
 } // namespace
 
 std::vector<ovEglDeviceInfo> ovListEglDevices(const std::string& sysfsRoot)
 {
     std::vector<ovEglDeviceInfo> devices;
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-    if (!hasExtension(clientExtensions, "EGL_EXT_device_enumeration"))
-        return devices;
-    auto queryDevices = reinterpret_cast<PFNEGLQUERYDEVICESEXTPROC>(eglGetProcAddress("eglQueryDevicesEXT"));
     auto queryString = reinterpret_cast<PFNEGLQUERYDEVICESTRINGEXTPROC>(eglGetProcAddress("eglQueryDeviceStringEXT"));
-    EGLint count = 0;
-    if (!queryDevices || !queryString || !queryDevices(0, nullptr, &count) || count <= 0)
+    const std::vector<EGLDeviceEXT> handles = eglDevices();
+    if (!queryString)
         return devices;
-    std::vector<EGLDeviceEXT> handles(size_t(count), nullptr);
-    if (!queryDevices(count, handles.data(), &count))
-        return devices;
-    for (EGLint i = 0; i < count; ++i) {
+    for (size_t i = 0; i < handles.size(); ++i) {
         ovEglDeviceInfo info;
         info.index = int(i);
-        const char* extensions = queryString(handles[size_t(i)], EGL_EXTENSIONS);
+        const char* extensions = queryString(handles[i], EGL_EXTENSIONS);
         info.software = hasExtension(extensions, "EGL_MESA_device_software");
         if (hasExtension(extensions, "EGL_EXT_device_drm"))
-            if (const char* node = queryString(handles[size_t(i)], EGL_DRM_DEVICE_FILE_EXT))
+            if (const char* node = queryString(handles[i], EGL_DRM_DEVICE_FILE_EXT))
                 info.drmNode = node;
         info.pciIds = pciIdsOf(sysfsRoot, info.drmNode);
         if (hasExtension(clientExtensions, "EGL_EXT_platform_device"))
-            info.renderer = rendererOf(handles[size_t(i)]);
+            info.renderer = rendererOf(handles[i]);
         devices.push_back(std::move(info));
     }
     return devices;
@@ -125,14 +149,16 @@ std::vector<ovEglDeviceInfo> ovListEglDevices(const std::string& sysfsRoot)
 
 std::unique_ptr<ovEglContext> ovEglContext::create(std::string& error)
 {
-    if (!hasExtension(eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS), "EGL_MESA_platform_surfaceless")) {
-        error = "the EGL library has no surfaceless platform (EGL_MESA_platform_surfaceless)";
+    const char* platform = chosenDevice ? "EGL_EXT_platform_device" : "EGL_MESA_platform_surfaceless";
+    if (!hasExtension(eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS), platform)) {
+        error = std::string("the EGL library does not have ") + platform;
         return nullptr;
     }
-    EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    EGLDisplay display = offscreenDisplay();
     EGLint major = 0, minor = 0;
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {
-        error = "the surfaceless EGL display could not be initialised";
+        error = chosenDevice ? "the chosen EGL device's display could not be initialised"
+                             : "the surfaceless EGL display could not be initialised";
         return nullptr;
     }
     EGLContext context = makeContext(display);
@@ -144,6 +170,10 @@ std::unique_ptr<ovEglContext> ovEglContext::create(std::string& error)
         }() + ")";
         return nullptr;
     }
+    if (chosenDevice)
+        ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Info, "off-screen context: EGL device %d", chosenIndex);
+    else
+        ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Info, "off-screen context: EGL surfaceless platform");
     return std::unique_ptr<ovEglContext>(new ovEglContext(display, context));
 }
 
@@ -160,8 +190,18 @@ std::unique_ptr<QOpenGLContext> ovEglContext::adopt() const
     return std::unique_ptr<QOpenGLContext>(QNativeInterface::QEGLContext::fromNative(context_, display_));
 }
 
-void ovUseOffscreenPlatform()
+bool ovUseOffscreenPlatform(int gpu, std::string& error)
 {
+    if (gpu >= 0) {
+        const std::vector<EGLDeviceEXT> devices = eglDevices();
+        if (size_t(gpu) >= devices.size()) {
+            error = "there is no GPU " + std::to_string(gpu) + ": EGL shows " + std::to_string(devices.size()) +
+                    (devices.size() == 1 ? " device" : " devices") + " (see /list_gpus)";
+            return false;
+        }
+        chosenDevice = devices[size_t(gpu)];
+        chosenIndex = gpu;
+    }
     // The toolkit's EGL platform with the surfaceless display as its default,
     // and none of what it would otherwise open: a frame-buffer device (any
     // readable file does; its screen answers are never used), input devices,
@@ -179,6 +219,22 @@ void ovUseOffscreenPlatform()
     setenv("QT_QPA_EGLFS_PHYSICAL_WIDTH", "169", 1);
     setenv("QT_QPA_EGLFS_PHYSICAL_HEIGHT", "127", 1);
     setenv("EGL_PLATFORM", "surfaceless", 1);
+    return true;
 }
 
 } // namespace Orvane_nsp
+
+// The toolkit's EGL platform opens its display with eglGetDisplay of the
+// default display, which the EGL library resolves by EGL_PLATFORM alone: it
+// cannot name a device. The program's own definition comes first for every
+// library (the executable exports it), and answers a run on a chosen device
+// with that device's display, so that the toolkit runs on it and can adopt
+// contexts made there; every other call goes on to the EGL library.
+extern "C" EGLDisplay eglGetDisplay(EGLNativeDisplayType display)
+{
+    if (Orvane_nsp::chosenDevice && display == EGL_DEFAULT_DISPLAY)
+        return eglGetPlatformDisplay(EGL_PLATFORM_DEVICE_EXT, Orvane_nsp::chosenDevice, nullptr);
+    using GetDisplay = EGLDisplay (*)(EGLNativeDisplayType);
+    static const auto library = reinterpret_cast<GetDisplay>(dlsym(RTLD_NEXT, "eglGetDisplay"));
+    return library ? library(display) : EGL_NO_DISPLAY;
+}

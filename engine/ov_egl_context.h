@@ -21,10 +21,10 @@ struct ovEglDeviceInfo {
 // `sysfsRoot` is where /sys/class/drm is looked up ("" for the real one).
 std::vector<ovEglDeviceInfo> ovListEglDevices(const std::string& sysfsRoot = "");
 
-// An OpenGL 2.0 compatibility context made through EGL with no surface at all:
-// on the surfaceless platform, the one the toolkit's own EGL platform is
-// started on for runs without a display server (see ovOffscreenPlatform), so
-// that the toolkit can adopt it. The context is destroyed with this object;
+// An OpenGL 2.0 compatibility context made through EGL with no surface at all,
+// on the display ovUseOffscreenPlatform chose (the device platform's display
+// of the chosen device, else the surfaceless platform's): the toolkit's own
+// EGL platform runs on that same display, so that it can adopt the context. The context is destroyed with this object;
 // a toolkit context adopted from it must go first.
 class ovEglContext {
 public:
@@ -44,10 +44,12 @@ private:
     void* context_;
 };
 
-// The toolkit, started without any display server: its EGL platform on the
-// surfaceless EGL display, with no screen device, input or terminal
-// handling. Sets the environment the toolkit reads when its application
-// object is made; call it before that, and only for such a run.
-void ovUseOffscreenPlatform();
+// The toolkit, started without any display server: its EGL platform with no
+// screen device, input or terminal handling, on EGL device `gpu` (an index of
+// ovListEglDevices) or, for -1, on the surfaceless platform's default device.
+// Sets the environment the toolkit reads when its application object is
+// made; call it before that, and only for such a run. False, with the reason
+// in `error`, for a device that does not exist.
+bool ovUseOffscreenPlatform(int gpu, std::string& error);
 
 } // namespace Orvane_nsp

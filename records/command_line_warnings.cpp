@@ -41,6 +41,7 @@ enum class OptionId {
     Offscreen,
     ListGpus,
     ScreenshotEvery,
+    Gpu,
     Help,
 };
 
@@ -91,6 +92,7 @@ constexpr KnownOption knownOptions[] = {
     {"/offscreen", OptionId::Offscreen, OptionForm::Switch},
     {"/list_gpus", OptionId::ListGpus, OptionForm::Switch},
     {"/screenshot_every=", OptionId::ScreenshotEvery, OptionForm::Integer},
+    {"/gpu=", OptionId::Gpu, OptionForm::Integer},
     {"/help", OptionId::Help, OptionForm::WholeWord}, // "--help"
     {"-h", OptionId::Help, OptionForm::WholeWord},
 };

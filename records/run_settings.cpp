@@ -87,6 +87,7 @@ void RunSettings::setDefaults(unsigned processorCount)
     offscreen = false;
     list_gpus = false;
     screenshot_every_s = 0;
+    gpu = -1;
     command_line = CommandLine{};
     app_thread_priority = 0;
     rendering_thread_priority = 0;
@@ -136,6 +137,9 @@ void RunSettings::parseCommandLine(const char* text)
     if (commandLineHas(text, "/list_gpus"))
         list_gpus = true;
     readValuedOption(text, "/screenshot_every=", screenshot_every_s);
+    readValuedOption(text, "/gpu=", gpu);
+    if (gpu < -1)
+        gpu = -1;
     if (screenshot_every_s < 0)
         screenshot_every_s = 0;
     if (commandLineHas(text, "/fullscreen")) {
@@ -223,6 +227,7 @@ const char* commandLineHelp()
            "  /offscreen                   no window and no display server: render off screen through EGL\n"
            "                               (implies /nogui and /unattended)\n"
            "  /list_gpus                   print the EGL devices (index, renderer, PCI ids, DRM node) and end\n"
+           "  /gpu=N                       with /offscreen: render on EGL device N (see /list_gpus)\n"
            "  /screenshot_every=SECONDS    with /offscreen: a Stability Test screenshot every SECONDS seconds\n"
            "  /fullscreen                  full-screen run at the run's resolution\n"
            "  /width=N  /height=N          window or full-screen size in pixels (1280 x 1024)\n"

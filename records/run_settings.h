@@ -24,6 +24,9 @@ struct RunSettings {
     bool offscreen = false;
     // Print the EGL devices and end.
     bool list_gpus = false;
+    // The EGL device an off-screen run renders on ("/gpu=", an index of
+    // /list_gpus); -1 for the surfaceless platform's default.
+    int gpu = -1;
     // Off screen there is no F9: a screenshot every this many seconds of the
     // run instead ("/screenshot_every="); 0 takes none.
     int screenshot_every_s = 0;

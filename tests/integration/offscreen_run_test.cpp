@@ -191,3 +191,19 @@ TEST_F(OffscreenRun, ListGpusPrintsTheEglDevices)
     EXPECT_NE(run.out.find("0: llvmpipe"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("[software], PCI -, DRM node -"), std::string::npos) << run.out;
 }
+
+// "/gpu=N" renders on EGL device N through the device platform (the trace log
+// names it); a device that does not exist ends the program before anything
+// starts, saying how many there are.
+TEST_F(OffscreenRun, GpuChoosesTheEglDevice)
+{
+    const ChildResult chosen = runOffscreen({"/offscreen", "/gpu=0", "/width=64", "/height=48", "/max_frames=1"}, dir);
+    ASSERT_FALSE(chosen.timedOut);
+    EXPECT_NE(chosen.out.find("[ SCORE: "), std::string::npos) << chosen.err;
+    EXPECT_NE(readFile(dir + "/orvane_trace.log").find("off-screen context: EGL device 0"), std::string::npos);
+
+    const ChildResult missing = runOffscreen({"/offscreen", "/gpu=1", "/max_frames=1"}, dir);
+    ASSERT_FALSE(missing.timedOut);
+    EXPECT_EQ(missing.exitStatus, 1);
+    EXPECT_NE(missing.err.find("there is no GPU 1: EGL shows 1 device"), std::string::npos) << missing.err;
+}
