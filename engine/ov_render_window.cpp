@@ -1,6 +1,7 @@
 #include "engine/ov_render_window.h"
 
 #include "engine/ov_egl_context.h"
+#include "engine/ov_letterbox.h"
 #include "engine/ov_multisampling.h"
 #include "engine/ov_trace_mgr.h"
 #include "engine/ov_window_surface.h"
@@ -38,7 +39,7 @@ bool ovRenderWindow::makeCurrent()
     QSurface* target = surface_ ? static_cast<QSurface*>(surface_) : drawable_;
     if (!context_ || !context_->makeCurrent(target))
         return false;
-    if (offscreen() && !makeFrameTarget())
+    if (usesFrameTarget() && !makeFrameTarget())
         return false;
     if (frameFramebuffer_)
         context_->functions()->glBindFramebuffer(GL_FRAMEBUFFER, frameFramebuffer_);
@@ -81,10 +82,17 @@ bool ovRenderWindow::makeFrameTarget()
         releaseGpu();
         return false;
     }
-    ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Info, "off-screen frame: %dx%d framebuffer object", width_,
-                                        height_);
+    if (offscreen())
+        ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Info, "off-screen frame: %dx%d framebuffer object", width_,
+                                            height_);
+    else
+        ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Info,
+                                            "full-screen frame: %dx%d framebuffer object, scaled to the output",
+                                            width_, height_);
     return true;
 }
+
+bool ovRenderWindow::usesFrameTarget() const { return offscreen() || (surface_ && surface_->scaledFrame()); }
 
 unsigned ovRenderWindow::frameReadBuffer() const { return frameFramebuffer_ ? GL_COLOR_ATTACHMENT0 : GL_BACK; }
 
@@ -175,15 +183,47 @@ void ovRenderWindow::present()
         return;
     resolve();
     gpuTimer_.endFrame();
-    if (offscreen())
+    if (offscreen()) {
         pacer_.frameSubmitted(context_.get());
-    else if (surface_->isExposedForRendering())
+    } else if (surface_->isExposedForRendering()) {
+        if (frameFramebuffer_)
+            showScaled();
         context_->swapBuffers(surface_);
+    }
     else
         context_->functions()->glFlush(); // minimised or covered: still do the work, show nothing
     gpuTimer_.beginFrame();
-    if (sampleFramebuffer_)
-        context_->functions()->glBindFramebuffer(GL_FRAMEBUFFER, sampleFramebuffer_);
+    if (sampleFramebuffer_ || frameFramebuffer_)
+        context_->functions()->glBindFramebuffer(GL_FRAMEBUFFER,
+                                                 sampleFramebuffer_ ? sampleFramebuffer_ : frameFramebuffer_);
+}
+
+void ovRenderWindow::showScaled()
+{
+    QOpenGLFunctions* gl = context_->functions();
+    const int outputWidth = surface_->pixelWidth(), outputHeight = surface_->pixelHeight();
+    const ovLetterbox box = ovLetterboxFor(width_, height_, outputWidth, outputHeight);
+    // The state the frame's own drawing expects back.
+    GLint viewport[4] = {0, 0, 0, 0};
+    GLfloat clearColor[4] = {0, 0, 0, 0};
+    gl->glGetIntegerv(GL_VIEWPORT, viewport);
+    gl->glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
+    const GLboolean scissor = gl->glIsEnabled(GL_SCISSOR_TEST);
+
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl->glDisable(GL_SCISSOR_TEST);
+    gl->glViewport(0, 0, outputWidth, outputHeight);
+    gl->glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    gl->glClear(GL_COLOR_BUFFER_BIT);
+    gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFramebuffer_);
+    context_->extraFunctions()->glBlitFramebuffer(0, 0, width_, height_, box.x, box.y, box.x + box.width,
+                                                  box.y + box.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl->glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    gl->glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
+    if (scissor)
+        gl->glEnable(GL_SCISSOR_TEST);
 }
 
 void ovRenderWindow::releaseFromThread()

@@ -55,6 +55,9 @@ public:
     unsigned frameFramebuffer() const { return frameFramebuffer_; }
     unsigned frameReadBuffer() const;
     bool offscreen() const { return drawable_ != nullptr && surface_ == nullptr; }
+    // Drawn into a framebuffer object of the run's size: off screen, or
+    // scaled to a full-screen window of another size.
+    bool usesFrameTarget() const;
     ovWindowSurface* surface() const { return surface_; }
     int width() const { return width_; }
     int height() const { return height_; }
@@ -76,6 +79,7 @@ private:
     ovFramePacer pacer_;
     void makeSampleTarget();
     void releaseSampleTarget();
+    void showScaled();
     bool makeFrameTarget();
 };
 

@@ -64,6 +64,10 @@ struct RunSettings {
     int height = 0;
     int fullscreen = 0;
     int fullscreen_requested = 0;
+    // The display could not switch to the run's size: the full-screen window
+    // covers the output at its own size and the frame, drawn at the run's
+    // size, is scaled to it. Every figure stays the run's.
+    bool fullscreen_scaled = false;
     int run_mode = 0; // 1 Benchmarking, anything else Stability Test
     int time_based = 1;
     int max_time = 0;
