@@ -338,8 +338,6 @@ std::optional<int> runOffscreenSession(std::unique_ptr<platform::TerminationSign
     if (runSettings.max_frames != 0)
         runSettings.time_based = 0;
     // No desktop to fit in: any size the engine can draw is a run.
-    if (!runCanStart(runSettings, nullptr))
-        return 1;
     runSettings.clampWindowSize();
 
     OffscreenTarget target(runSettings.msaa, runSettings.gl3_context);
