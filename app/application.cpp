@@ -5,6 +5,7 @@
 #include "app/instances.h"
 #include "app/machine_description.h"
 #include "app/main_window.h"
+#include "app/offscreen_session.h"
 #include "app/run_end_note.h"
 #include "app/run_progress.h"
 #include "app/run_start_checks.h"
@@ -12,6 +13,7 @@
 #include "bench/render_loop.h"
 #include "bench/rendering_thread.h"
 #include "engine/orvane.h"
+#include "engine/ov_egl_context.h"
 #include "platform/display_connection.h"
 #include "platform/clock.h"
 #include "platform/display_modes.h"
@@ -61,7 +63,8 @@ bool argumentGiven(int argc, char** argv, std::initializer_list<const char*> spe
 
 constexpr const char* noDisplayMessage =
     "Could not open a display.\n\rTuftrun renders into a window: run it in an X11 or Wayland session "
-    "(DISPLAY or WAYLAND_DISPLAY set), or under a virtual X server such as xvfb-run.";
+    "(DISPLAY or WAYLAND_DISPLAY set), or under a virtual X server such as xvfb-run; "
+    "or add /offscreen to render without any window or display server.";
 
 // While the toolkit starts: a platform it cannot bring up (a display that went
 // away since it was probed, a platform plugin that is not installed) is fatal
@@ -99,6 +102,22 @@ std::unique_ptr<QApplication> openToolkit(int& argc, char** argv)
     auto app = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(toolkitHandler);
     return app;
+}
+
+// "/list_gpus": one line per EGL device, in the order "/gpu=" would count
+// them.
+void printGpuList(std::FILE* out)
+{
+    const std::vector<Orvane_nsp::ovEglDeviceInfo> devices = Orvane_nsp::ovListEglDevices();
+    if (devices.empty())
+        std::fputs("No EGL devices: the EGL library cannot enumerate devices (EGL_EXT_device_enumeration).\n", out);
+    for (const Orvane_nsp::ovEglDeviceInfo& device : devices) {
+        const std::string renderer = device.renderer.empty() ? "(no OpenGL context)" : device.renderer;
+        std::fprintf(out, "%d: %s%s, PCI %s, DRM node %s\n", device.index, renderer.c_str(),
+                     device.software ? " [software]" : "", device.pciIds.empty() ? "-" : device.pciIds.c_str(),
+                     device.drmNode.empty() ? "-" : device.drmNode.c_str());
+    }
+    std::fflush(out);
 }
 
 // What a SIGINT, SIGTERM or SIGHUP does at this point of the program's life;
@@ -276,6 +295,100 @@ struct RunEnd {
     int signal = 0;
 };
 
+// The orderly stop once the event loop has ended: ask the rendering thread,
+// wait, and close the temperature log. A thread still inside a frame (a slow
+// card, or a software renderer at a large size) is left behind: the process
+// ends here, once the display is back and the report and score log are
+// written, without releasing anything it uses.
+void stopRendering(RenderingThread& thread, EngineSession& engine, DisplayModeGuard* displayMode, const RunEnd& end)
+{
+    runStats.quit_requested.store(true);
+    const bool stopped = thread.waitFor(renderingThreadWait);
+    // The run's figures are final now: the temperature log gets its closing
+    // line before anything can wait on the user.
+    furBenchmark.closeTemperatureLogNow();
+    if (stopped)
+        return;
+    Orvane_nsp::ovTraceMgr::getInstance()->logTrace(
+        Orvane_nsp::OV_TRACE_LEVEL::Info, "the rendering thread did not stop within %d ms; leaving without releasing it",
+        int(renderingThreadWait.count()));
+    engine.abandon();
+    if (displayMode)
+        displayMode->restore();
+    clearLanguageTable();
+    const int status = reportRun(end.cause, end.signal);
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+// A run with no window and no display server ("/offscreen"): the engine's
+// context comes from EGL and draws into an off-screen target of the run's
+// size; everything else - limits, score, logs, results, temperatures - is the
+// windowed run's. Started from the command line only.
+std::optional<int> runOffscreenSession(std::unique_ptr<platform::TerminationSignalWatcher>& signalWatcher, RunEnd& end)
+{
+    EngineSession engine(*Orvane_nsp::Orvane::getInstance(), [] { return furBenchmark.takeRenderWindow(); }, true);
+    buildSystemSummary();
+    runSettings.applyCommandLine();
+    if (runSettings.fullscreen != 0) {
+        printLine(stderr, "tuftrun: warning: /fullscreen is not used with /offscreen: the run has no window");
+        runSettings.fullscreen = 0;
+        runSettings.fullscreen_requested = 0;
+    }
+    if (runSettings.max_frames != 0)
+        runSettings.time_based = 0;
+    // No desktop to fit in: any size the engine can draw is a run.
+    runSettings.clampWindowSize();
+
+    OffscreenTarget target(runSettings.msaa, runSettings.gl3_context);
+    if (!target.valid()) {
+        showError("Could not create the %dx%d off-screen target.", runSettings.width, runSettings.height);
+        return 1;
+    }
+    Orvane_nsp::Orvane::getInstance()->killDummyRenderWindow();
+    signalReaction = [&target, &end](int signal) {
+        if (end.signal == 0)
+            end.signal = signal;
+        target.requestQuit(OffscreenTarget::QuitCause::Signal);
+    };
+    if (!signalWatcher)
+        signalWatcher = std::make_unique<platform::TerminationSignalWatcher>([](int signal) {
+            if (signalReaction)
+                signalReaction(signal);
+        });
+
+    OffscreenLink link(target);
+    RenderLoop loop({runSettings, runStats, abortReason, furBenchmark, link, precisionTimer, platform::displayModes(),
+                     platform::systemScheduler(), &frameRecorder});
+    openFrameLog();
+    runRequestedAt = std::chrono::system_clock::now();
+    auto thread = std::make_unique<RenderingThread>([&loop] { loop.run(); });
+
+    ProgressLine progress(runSettings, platform::systemClock(), runProgressFigures, ProgressLine::standardError());
+    QTimer progressTimer;
+    if (progress.enabled()) {
+        QObject::connect(&progressTimer, &QTimer::timeout, [&progress] { progress.poll(); });
+        progressTimer.start(progressPollMs);
+    }
+    // F9 has no window to come from: pictures are taken on a clock instead.
+    QTimer screenshotTimer;
+    if (runSettings.screenshot_every_s > 0) {
+        QObject::connect(&screenshotTimer, &QTimer::timeout, [] { furBenchmark.requestScreenshot(); });
+        screenshotTimer.start(std::chrono::seconds(runSettings.screenshot_every_s));
+    }
+
+    if (!target.quitRequested())
+        QCoreApplication::exec();
+
+    screenshotTimer.stop();
+    progressTimer.stop();
+    progress.end();
+    signalReaction = [](int) { platform::endModalWindows(); };
+    end.cause = target.quitCause();
+    stopRendering(*thread, engine, nullptr, end);
+    return std::nullopt;
+}
+
 // Everything from engine start-up to engine shutdown. Returns the exit status
 // of an early end, or nothing when a run took place and is to be reported
 // (with how it ended in `end`). The engine session, the display-mode guard,
@@ -394,27 +507,7 @@ std::optional<int> runEngineSession(std::unique_ptr<platform::TerminationSignalW
 
     // Orderly stop: ask, wait, and only then take away the surface and the
     // engine (by leaving this scope).
-    runStats.quit_requested.store(true);
-    const bool stopped = thread->waitFor(renderingThreadWait);
-    // The run's figures are final now: the temperature log gets its closing
-    // line before anything can wait on the user.
-    furBenchmark.closeTemperatureLogNow();
-    if (!stopped) {
-        // The thread is still inside a frame (a slow card, or a software
-        // renderer at a large size): leave without releasing anything it
-        // uses, once the display is back and the report and score log are
-        // written.
-        Orvane_nsp::ovTraceMgr::getInstance()->logTrace(
-            Orvane_nsp::OV_TRACE_LEVEL::Info,
-            "the rendering thread did not stop within %d ms; leaving without releasing it",
-            int(renderingThreadWait.count()));
-        engine.abandon();
-        displayMode.restore();
-        clearLanguageTable();
-        const int status = reportRun(end.cause, end.signal);
-        std::fflush(nullptr);
-        std::_Exit(status);
-    }
+    stopRendering(*thread, engine, &displayMode, end);
     return std::nullopt;
 }
 
@@ -432,20 +525,46 @@ int runApplication(int argc, char** argv)
         return 0;
     }
     const std::string commandLine = commandLineText(argc, argv);
-    setMessagesUnattended(commandLineHas(commandLine.c_str(), "/unattended"));
+    // Off screen nothing can be shown: every message goes to the terminal.
+    const bool offscreen = commandLineHas(commandLine.c_str(), "/offscreen");
+    setMessagesUnattended(offscreen || commandLineHas(commandLine.c_str(), "/unattended"));
     std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (commandLineHas(commandLine.c_str(), "/list_gpus")) {
+        printGpuList(stdout);
+        return 0;
+    }
 
     // Without a display the toolkit would abort; "/version" and the messages
-    // still work on the terminal.
-    std::unique_ptr<QApplication> app = openToolkit(argc, argv);
-    if (app)
-        arguments = withoutToolkitArguments(arguments, argc, argv);
-
-    runSettings.setDefaults(platform::systemScheduler().processorCount());
-    runSettings.parseCommandLine(commandLine.c_str());
+    // still work on the terminal. Off screen it needs none: it runs on its EGL
+    // platform with no screen, and only its non-window parts are used.
+    std::unique_ptr<QApplication> app;
+    if (offscreen) {
+        // The settings come first here: the device is chosen before the
+        // toolkit starts, since its platform opens the EGL display as it
+        // starts. Every message goes to the terminal anyway.
+        runSettings.setDefaults(platform::systemScheduler().processorCount());
+        runSettings.parseCommandLine(commandLine.c_str());
+        std::string error;
+        if (!runSettings.version_only && !Orvane_nsp::ovUseOffscreenPlatform(runSettings.gpu, error)) {
+            warnAboutCommandLine(arguments);
+            showError("Could not start the benchmark off screen:\n\r%s.", error.c_str());
+            return 1;
+        }
+        if (!runSettings.version_only)
+            app = std::make_unique<QApplication>(argc, argv);
+    } else {
+        app = openToolkit(argc, argv);
+        if (app)
+            arguments = withoutToolkitArguments(arguments, argc, argv);
+        runSettings.setDefaults(platform::systemScheduler().processorCount());
+        runSettings.parseCommandLine(commandLine.c_str());
+    }
     if (runSettings.version_only)
         return 0;
     warnAboutCommandLine(arguments);
+    if (!offscreen && runSettings.gpu >= 0)
+        printLine(stderr, "tuftrun: warning: /gpu is used with /offscreen only: in a window the driver chooses the GPU "
+                          "(DRI_PRIME=1 for Mesa, __NV_PRIME_RENDER_OFFLOAD=1 for NVIDIA)");
     if (runSettings.malformed_score_server) {
         showError("Could not start the benchmark:\n\r\"%s\" is not a valid score server address.\n\r"
                   "Give it as /score_server=HOST or /score_server=HOST:PORT (a host name or IPv4 address, "
@@ -461,7 +580,8 @@ int runApplication(int argc, char** argv)
     placeProcess();
     std::unique_ptr<platform::TerminationSignalWatcher> signalWatcher;
     RunEnd end;
-    const std::optional<int> earlyEnd = runEngineSession(signalWatcher, end);
+    const std::optional<int> earlyEnd =
+        runSettings.offscreen ? runOffscreenSession(signalWatcher, end) : runEngineSession(signalWatcher, end);
     clearLanguageTable();
     if (earlyEnd)
         return *earlyEnd;

@@ -15,7 +15,8 @@ public:
     // asked only when the session ends, since the rendering thread makes the
     // window (or, when its scene build fails, destroys it again).
     using RenderWindowSource = std::function<Orvane_nsp::ovRenderWindow*()>;
-    EngineSession(Orvane_nsp::Orvane& engine, RenderWindowSource takeRenderWindow);
+    // `offscreen`: contexts through EGL, for a run without a display server.
+    EngineSession(Orvane_nsp::Orvane& engine, RenderWindowSource takeRenderWindow, bool offscreen = false);
     ~EngineSession();
     EngineSession(const EngineSession&) = delete;
     EngineSession& operator=(const EngineSession&) = delete;

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/instances.h"
+#include "engine/ov_trace_mgr.h"
 #include "platform/display_modes.h"
 #include "platform/queued_call.h"
 #include "platform/screen_watch.h"
@@ -157,12 +158,29 @@ std::unique_ptr<MainWindow> createWindowedWindow()
 
 std::unique_ptr<MainWindow> createFullscreenWindow(bool& displayModeChanged)
 {
-    if (!platform::displayModes().switchTo(runSettings.width, runSettings.height))
-        return nullptr;
-    displayModeChanged = true;
-    auto window = std::make_unique<MainWindow>(MainWindow::Kind::Fullscreen, runSettings.width, runSettings.height,
-                                               false, runSettings.msaa, runSettings.gl3_context);
-    int screenWidth = runSettings.width, screenHeight = runSettings.height;
+    // Where the display cannot switch (Wayland always, an X server that
+    // refuses the mode), the window covers the output at its own size and the
+    // run's frame is scaled to it.
+    int windowWidth = runSettings.width, windowHeight = runSettings.height;
+    runSettings.fullscreen_scaled = false;
+    if (platform::displayModes().switchTo(runSettings.width, runSettings.height)) {
+        displayModeChanged = true;
+    } else {
+        const std::optional<platform::DisplayMode> output = platform::displayModes().current();
+        if (!output || output->width <= 0 || output->height <= 0)
+            return nullptr;
+        windowWidth = output->width;
+        windowHeight = output->height;
+        runSettings.fullscreen_scaled = true;
+        Orvane_nsp::ovTraceMgr::getInstance()->logTrace(
+            Orvane_nsp::OV_TRACE_LEVEL::Info,
+            "full screen: the display cannot switch to %dx%d; the run renders at %dx%d, scaled to %dx%d",
+            runSettings.width, runSettings.height, runSettings.width, runSettings.height, windowWidth, windowHeight);
+    }
+    auto window = std::make_unique<MainWindow>(MainWindow::Kind::Fullscreen, windowWidth, windowHeight, false,
+                                               runSettings.msaa, runSettings.gl3_context);
+    window->renderSurface()->setScaledFrame(runSettings.fullscreen_scaled);
+    int screenWidth = windowWidth, screenHeight = windowHeight;
     if (auto mode = platform::displayModes().current()) {
         screenWidth = mode->width;
         screenHeight = mode->height;

@@ -141,7 +141,8 @@ void RenderLoop::takeSample()
 void RenderLoop::watchDesktop()
 {
     if (auto mode = d.displays.current()) {
-        if (mode->width != d.settings.width || mode->height != d.settings.height) {
+        // A scaled run's desktop is the output's own size, not the run's.
+        if (!d.settings.fullscreen_scaled && (mode->width != d.settings.width || mode->height != d.settings.height)) {
             d.window.postClose();
             d.abort.invalid_desktop_size.store(1);
         }

@@ -1,5 +1,7 @@
 #include "engine/orvane.h"
 
+#include "engine/ov_egl_context.h"
+#include "engine/ov_render_window.h"
 #include "engine/ov_system_sources.h"
 #include "engine/ov_test_hooks.h"
 
@@ -7,6 +9,7 @@
 #include <QImage>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QOpenGLFunctions_2_0>
 
 #include <chrono>
@@ -55,6 +58,58 @@ OV_RETURN_CODE Orvane::startup(void*)
     return result;
 }
 
+OV_RETURN_CODE Orvane::startupOffscreen()
+{
+    offscreen_ = true;
+    ovRenderer& renderer = context_.makeRenderer();
+    if (!QGuiApplication::instance())
+        return OV_FAILURE;
+    // The hardware answers come from a context like the run's, made and
+    // dropped here: nothing later asks the dummy anything in such a run.
+    auto caps = std::make_unique<ovHardwareCaps>();
+    OV_RETURN_CODE result = OV_FAILURE;
+    std::string error;
+    if (auto native = ovEglContext::create(error)) {
+        QOffscreenSurface surface;
+        surface.setFormat(ovSurfaceFormat(32, 24, 8, 0, false));
+        surface.create();
+        std::unique_ptr<QOpenGLContext> context = native->adopt();
+        if (context && context->makeCurrent(&surface)) {
+            caps->readFromCurrentContext();
+            context->doneCurrent();
+            result = OV_SUCCESS;
+        } else {
+            error = "the toolkit could not adopt the EGL context";
+        }
+    }
+    if (result != OV_SUCCESS)
+        context_.trace.logTrace(OV_TRACE_LEVEL::Error, "startup: no off-screen OpenGL context: %s", error.c_str());
+    ovLinuxSystemSources system;
+    caps->readSystem(system);
+    renderer.setHardwareCaps(std::move(caps));
+    return result;
+}
+
+ovRenderWindow* Orvane::createOffscreenRenderWindow(QObject* drawable, int width, int height, int msaaSamples)
+{
+    auto* surface = qobject_cast<QOffscreenSurface*>(drawable);
+    if (!surface || !surface->isValid())
+        return nullptr;
+    std::string error;
+    std::unique_ptr<ovEglContext> native = ovEglContext::create(error);
+    std::unique_ptr<QOpenGLContext> context = native ? native->adopt() : nullptr;
+    if (!context) {
+        context_.trace.logTrace(OV_TRACE_LEVEL::Error, "createRenderWindow: no off-screen context: %s",
+                                native ? "the toolkit could not adopt the EGL context" : error.c_str());
+        return nullptr;
+    }
+    // As for a window's context: its share group is deleted on the GUI thread.
+    if (auto* app = QCoreApplication::instance(); app && context->shareGroup()->thread() != app->thread())
+        context->shareGroup()->moveToThread(app->thread());
+    return context_.glContexts.adopt(std::make_unique<ovRenderWindow>(surface, std::move(native), std::move(context),
+                                                                      width, height, msaaSamples));
+}
+
 void Orvane::killDummyRenderWindow() { context_.glContexts.releaseDummy(); }
 
 void Orvane::shutdown(ovRenderWindow* renderWindow)
@@ -71,6 +126,10 @@ ovRenderWindow* Orvane::createRenderWindow(void* window, int width, int height, 
                                            int stencilBits, int msaaSamples, bool gl3Context,
                                            OV_RENDERER_TYPE rendererType)
 {
+    if (offscreen_)
+        return rendererType == OV_RENDERER_TYPE::OpenGL
+                   ? createOffscreenRenderWindow(static_cast<QObject*>(window), width, height, msaaSamples)
+                   : nullptr;
     auto* surface = qobject_cast<ovWindowSurface*>(static_cast<QObject*>(window));
     if (!surface || rendererType != OV_RENDERER_TYPE::OpenGL || !surface->handle())
         return nullptr;
@@ -168,7 +227,8 @@ void Orvane::grabFrame(const std::string& path)
     if (!gl || width <= 0 || height <= 0)
         return;
     QImage image(width, height, QImage::Format_RGBA8888);
-    gl->glReadBuffer(GL_BACK);
+    renderer->context()->functions()->glBindFramebuffer(GL_READ_FRAMEBUFFER, current_->frameFramebuffer());
+    gl->glReadBuffer(current_->frameReadBuffer());
     gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
     gl->glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
     // OpenGL's rows start at the bottom. Written under another name and then

@@ -24,6 +24,8 @@
 #include <cstdint>
 #include <string>
 
+class QObject;
+
 namespace Orvane_nsp {
 
 // The engine root: start-up and shutdown, render windows and presentation.
@@ -38,6 +40,11 @@ public:
     // exists. The argument is unused (none). Returns OV_SUCCESS, or OV_FAILURE
     // when no OpenGL context could be made; the renderer then has no caps.
     OV_RETURN_CODE startup(void* options);
+    // The same for a run without any display server: every context is made
+    // through EGL with no surface (see ovEglContext), and render windows are
+    // off-screen targets. The toolkit must run on ovUseOffscreenPlatform().
+    OV_RETURN_CODE startupOffscreen();
+    bool isOffscreen() const { return offscreen_; }
     // Destroys the given render window (if any), every scene object,
     // material, texture and shader, the renderer, the other render windows and
     // the dummy context. Call it on the GUI thread once no thread renders any
@@ -45,7 +52,9 @@ public:
     void shutdown(ovRenderWindow* renderWindow);
 
     // A context of the requested format on `window`, an ovWindowSurface the
-    // caller created with ovSurfaceFormat(...) of the same values. Runs on the
+    // caller created with ovSurfaceFormat(...) of the same values (after
+    // startupOffscreen: a created QOffscreenSurface, and the window is a
+    // framebuffer object of width x height). Runs on the
     // thread that will render; none when the context cannot be made.
     ovRenderWindow* createRenderWindow(void* window, int width, int height, int colorBits, int depthBits,
                                        int stencilBits, int msaaSamples, bool gl3Context,
@@ -88,12 +97,14 @@ private:
     // them is still current on the calling thread.
     void releaseGpuObjects();
     void grabFrame(const std::string& path);
+    ovRenderWindow* createOffscreenRenderWindow(QObject* drawable, int width, int height, int msaaSamples);
 
     // Before the context: cameras let go of it when the context destroys them.
     ovFrameCapture frameCapture_;
     ovEngineContext context_;
     // Written and read by the thread that renders.
     ovRenderWindow* current_ = nullptr;
+    bool offscreen_ = false;
     unsigned presentedFrames_ = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "engine/ov_render_window.h"
 
+#include "engine/ov_egl_context.h"
+#include "engine/ov_letterbox.h"
 #include "engine/ov_multisampling.h"
 #include "engine/ov_trace_mgr.h"
 #include "engine/ov_window_surface.h"
@@ -17,6 +19,13 @@ ovRenderWindow::ovRenderWindow(ovWindowSurface* surface, std::unique_ptr<QOpenGL
 {
 }
 
+ovRenderWindow::ovRenderWindow(QSurface* drawable, std::unique_ptr<ovEglContext> native,
+                               std::unique_ptr<QOpenGLContext> context, int width, int height, int msaaSamples)
+    : drawable_(drawable), native_(std::move(native)), context_(std::move(context)), width_(width), height_(height),
+      requestedSamples_(msaaSamples)
+{
+}
+
 ovRenderWindow::~ovRenderWindow()
 {
     if (context_ && QOpenGLContext::currentContext() == context_.get()) {
@@ -27,8 +36,13 @@ ovRenderWindow::~ovRenderWindow()
 
 bool ovRenderWindow::makeCurrent()
 {
-    if (!context_ || !context_->makeCurrent(surface_))
+    QSurface* target = surface_ ? static_cast<QSurface*>(surface_) : drawable_;
+    if (!context_ || !context_->makeCurrent(target))
         return false;
+    if (usesFrameTarget() && !makeFrameTarget())
+        return false;
+    if (frameFramebuffer_)
+        context_->functions()->glBindFramebuffer(GL_FRAMEBUFFER, frameFramebuffer_);
     makeSampleTarget();
     if (sampleFramebuffer_)
         context_->functions()->glBindFramebuffer(GL_FRAMEBUFFER, sampleFramebuffer_);
@@ -37,6 +51,50 @@ bool ovRenderWindow::makeCurrent()
     gpuTimer_.create(context_.get());
     return true;
 }
+
+bool ovRenderWindow::makeFrameTarget()
+{
+    if (frameFramebuffer_)
+        return true;
+    QOpenGLFunctions* gl = context_->functions();
+    if (width_ <= 0 || height_ <= 0 || !context_->hasExtension("GL_ARB_framebuffer_object")) {
+        ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Failure,
+                                            "off-screen frame: no %dx%d framebuffer object in this context", width_,
+                                            height_);
+        return false;
+    }
+    gl->glGenRenderbuffers(2, frameRenderbuffers_);
+    gl->glBindRenderbuffer(GL_RENDERBUFFER, frameRenderbuffers_[0]);
+    gl->glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width_, height_);
+    gl->glBindRenderbuffer(GL_RENDERBUFFER, frameRenderbuffers_[1]);
+    gl->glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width_, height_);
+    gl->glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    gl->glGenFramebuffers(1, &frameFramebuffer_);
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, frameFramebuffer_);
+    gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, frameRenderbuffers_[0]);
+    gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                  frameRenderbuffers_[1]);
+    const GLenum status = gl->glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Failure, "off-screen frame: %dx%d target incomplete (0x%04x)",
+                                            width_, height_, unsigned(status));
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        releaseGpu();
+        return false;
+    }
+    if (offscreen())
+        ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Info, "off-screen frame: %dx%d framebuffer object", width_,
+                                            height_);
+    else
+        ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Info,
+                                            "full-screen frame: %dx%d framebuffer object, scaled to the output",
+                                            width_, height_);
+    return true;
+}
+
+bool ovRenderWindow::usesFrameTarget() const { return offscreen() || (surface_ && surface_->scaledFrame()); }
+
+unsigned ovRenderWindow::frameReadBuffer() const { return frameFramebuffer_ ? GL_COLOR_ATTACHMENT0 : GL_BACK; }
 
 void ovRenderWindow::makeSampleTarget()
 {
@@ -69,11 +127,11 @@ void ovRenderWindow::makeSampleTarget()
     gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                                   sampleRenderbuffers_[1]);
     const GLenum status = gl->glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, frameFramebuffer_);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
         ovTraceMgr::getInstance()->logTrace(
             OV_TRACE_LEVEL::Failure, "render window: no %d-sample target (status 0x%04x)", samples, unsigned(status));
-        releaseGpu();
+        releaseSampleTarget();
         return;
     }
     ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Info, "render window: %d samples through a framebuffer object",
@@ -87,9 +145,9 @@ void ovRenderWindow::resolve()
     QOpenGLFunctions* gl = context_->functions();
     QOpenGLExtraFunctions* extra = context_->extraFunctions();
     gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, sampleFramebuffer_);
-    gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frameFramebuffer_);
     extra->glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, frameFramebuffer_);
 }
 
 void ovRenderWindow::releaseGpu()
@@ -97,6 +155,19 @@ void ovRenderWindow::releaseGpu()
     if (!context_ || QOpenGLContext::currentContext() != context_.get())
         return;
     gpuTimer_.release();
+    pacer_.release(context_.get());
+    releaseSampleTarget();
+    QOpenGLFunctions* gl = context_->functions();
+    if (frameFramebuffer_)
+        gl->glDeleteFramebuffers(1, &frameFramebuffer_);
+    if (frameRenderbuffers_[0] || frameRenderbuffers_[1])
+        gl->glDeleteRenderbuffers(2, frameRenderbuffers_);
+    frameFramebuffer_ = 0;
+    frameRenderbuffers_[0] = frameRenderbuffers_[1] = 0;
+}
+
+void ovRenderWindow::releaseSampleTarget()
+{
     QOpenGLFunctions* gl = context_->functions();
     if (sampleFramebuffer_)
         gl->glDeleteFramebuffers(1, &sampleFramebuffer_);
@@ -112,13 +183,47 @@ void ovRenderWindow::present()
         return;
     resolve();
     gpuTimer_.endFrame();
-    if (surface_->isExposedForRendering())
+    if (offscreen()) {
+        pacer_.frameSubmitted(context_.get());
+    } else if (surface_->isExposedForRendering()) {
+        if (frameFramebuffer_)
+            showScaled();
         context_->swapBuffers(surface_);
+    }
     else
         context_->functions()->glFlush(); // minimised or covered: still do the work, show nothing
     gpuTimer_.beginFrame();
-    if (sampleFramebuffer_)
-        context_->functions()->glBindFramebuffer(GL_FRAMEBUFFER, sampleFramebuffer_);
+    if (sampleFramebuffer_ || frameFramebuffer_)
+        context_->functions()->glBindFramebuffer(GL_FRAMEBUFFER,
+                                                 sampleFramebuffer_ ? sampleFramebuffer_ : frameFramebuffer_);
+}
+
+void ovRenderWindow::showScaled()
+{
+    QOpenGLFunctions* gl = context_->functions();
+    const int outputWidth = surface_->pixelWidth(), outputHeight = surface_->pixelHeight();
+    const ovLetterbox box = ovLetterboxFor(width_, height_, outputWidth, outputHeight);
+    // The state the frame's own drawing expects back.
+    GLint viewport[4] = {0, 0, 0, 0};
+    GLfloat clearColor[4] = {0, 0, 0, 0};
+    gl->glGetIntegerv(GL_VIEWPORT, viewport);
+    gl->glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
+    const GLboolean scissor = gl->glIsEnabled(GL_SCISSOR_TEST);
+
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl->glDisable(GL_SCISSOR_TEST);
+    gl->glViewport(0, 0, outputWidth, outputHeight);
+    gl->glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    gl->glClear(GL_COLOR_BUFFER_BIT);
+    gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFramebuffer_);
+    context_->extraFunctions()->glBlitFramebuffer(0, 0, width_, height_, box.x, box.y, box.x + box.width,
+                                                  box.y + box.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl->glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    gl->glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
+    if (scissor)
+        gl->glEnable(GL_SCISSOR_TEST);
 }
 
 void ovRenderWindow::releaseFromThread()

@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/ov_frame_pacer.h"
 #include "engine/ov_gpu_frame_timer.h"
 
 #include <QOpenGLContext>
@@ -7,6 +8,7 @@
 
 namespace Orvane_nsp {
 
+class ovEglContext;
 class ovWindowSurface;
 
 // An OpenGL context bound to one window surface. It belongs to the thread that
@@ -22,6 +24,13 @@ class ovRenderWindow {
 public:
     ovRenderWindow(ovWindowSurface* surface, std::unique_ptr<QOpenGLContext> context, int width, int height,
                    int msaaSamples = 0);
+    // A frame never shown: drawn into a framebuffer object of width x height
+    // (multisampled and resolved into it when samples are asked for), which
+    // stands in for the window's back buffer; frames are paced by
+    // ovFramePacer. `drawable` is the toolkit surface the context is made
+    // current with; `native` is the EGL context `context` was adopted from.
+    ovRenderWindow(QSurface* drawable, std::unique_ptr<ovEglContext> native, std::unique_ptr<QOpenGLContext> context,
+                   int width, int height, int msaaSamples);
     ~ovRenderWindow();
     ovRenderWindow(const ovRenderWindow&) = delete;
     ovRenderWindow& operator=(const ovRenderWindow&) = delete;
@@ -41,12 +50,22 @@ public:
     size_t takeGpuFrameTimes(uint64_t* out, size_t capacity) { return gpuTimer_.take(out, capacity); }
 
     QOpenGLContext* context() const { return context_.get(); }
+    // The framebuffer that holds the finished frame (0: the window's back
+    // buffer) and the buffer to read it from.
+    unsigned frameFramebuffer() const { return frameFramebuffer_; }
+    unsigned frameReadBuffer() const;
+    bool offscreen() const { return drawable_ != nullptr && surface_ == nullptr; }
+    // Drawn into a framebuffer object of the run's size: off screen, or
+    // scaled to a full-screen window of another size.
+    bool usesFrameTarget() const;
     ovWindowSurface* surface() const { return surface_; }
     int width() const { return width_; }
     int height() const { return height_; }
 
 private:
-    ovWindowSurface* surface_;
+    ovWindowSurface* surface_ = nullptr;
+    QSurface* drawable_ = nullptr; // the surface makeCurrent uses
+    std::unique_ptr<ovEglContext> native_; // outlives context_, adopted from it
     std::unique_ptr<QOpenGLContext> context_;
     int width_;
     int height_;
@@ -54,8 +73,14 @@ private:
     unsigned sampleFramebuffer_ = 0;
     unsigned sampleRenderbuffers_[2] = {0, 0};
     bool sampleTargetTried_ = false;
+    unsigned frameFramebuffer_ = 0; // off-screen only: the frame's own target
+    unsigned frameRenderbuffers_[2] = {0, 0};
     ovGpuFrameTimer gpuTimer_;
+    ovFramePacer pacer_;
     void makeSampleTarget();
+    void releaseSampleTarget();
+    void showScaled();
+    bool makeFrameTarget();
 };
 
 } // namespace Orvane_nsp

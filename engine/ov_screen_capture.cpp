@@ -1,6 +1,8 @@
 #include "engine/ov_screen_capture.h"
 
 #include "engine/ov_gl_check.h"
+#include "engine/orvane.h"
+#include "engine/ov_render_window.h"
 #include "engine/ov_renderer.h"
 
 #include <QImage>
@@ -57,8 +59,10 @@ bool ovReadWindowBackBuffer(int width, int height, std::vector<uint8_t>& rgba)
     GLint readFramebuffer = 0, readBuffer = 0;
     gl->glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
     gl->glGetIntegerv(GL_READ_BUFFER, &readBuffer);
-    functions->glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    gl->glReadBuffer(GL_BACK);
+    // Off screen, the frame's own framebuffer object stands in for the window.
+    const ovRenderWindow* window = Orvane::getInstance()->getCurrentRenderWindow();
+    functions->glBindFramebuffer(GL_READ_FRAMEBUFFER, window ? window->frameFramebuffer() : 0);
+    gl->glReadBuffer(window ? window->frameReadBuffer() : GL_BACK);
     gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
     gl->glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     functions->glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readFramebuffer));

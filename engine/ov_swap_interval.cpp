@@ -1,5 +1,6 @@
 #include "engine/ov_swap_interval.h"
 
+#include "engine/orvane.h"
 #include "engine/ov_glx_query.h"
 #include "engine/ov_test_hooks.h"
 
@@ -12,6 +13,9 @@ int ovCurrentContextSwapInterval::appliedSwapInterval() const
     QOpenGLContext* context = QOpenGLContext::currentContext();
     if (!context)
         return ovSwapIntervalUnknown;
+    // Off screen nothing is swapped, so nothing waits for a refresh.
+    if (Orvane::getInstance()->isOffscreen())
+        return 0;
     // A driver setting that keeps vertical sync on whatever is asked.
     if (ovTestHooks::fault("vsync", "forced"))
         return 1;

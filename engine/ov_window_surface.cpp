@@ -32,8 +32,22 @@ ovWindowSurface::ovWindowSurface(const QSurfaceFormat& format, QWindow* parent) 
 
 void ovWindowSurface::exposeEvent(QExposeEvent* event)
 {
+    notePixelSize();
     exposed_.store(isExposed(), std::memory_order_relaxed);
     QWindow::exposeEvent(event);
+}
+
+void ovWindowSurface::resizeEvent(QResizeEvent* event)
+{
+    notePixelSize();
+    QWindow::resizeEvent(event);
+}
+
+void ovWindowSurface::notePixelSize()
+{
+    const qreal ratio = devicePixelRatio();
+    pixelWidth_.store(int(width() * ratio + 0.5), std::memory_order_relaxed);
+    pixelHeight_.store(int(height() * ratio + 0.5), std::memory_order_relaxed);
 }
 
 } // namespace Orvane_nsp

@@ -23,11 +23,26 @@ public:
     // Updated on the GUI thread, read by the rendering thread before presenting.
     bool isExposedForRendering() const { return exposed_.load(std::memory_order_relaxed); }
 
+    // A full-screen window on a display that could not switch to the run's
+    // size: the run's frame is drawn at its own size off screen and scaled to
+    // this window (the output) with black bars. Set before rendering starts.
+    void setScaledFrame(bool scaled) { scaledFrame_.store(scaled, std::memory_order_relaxed); }
+    bool scaledFrame() const { return scaledFrame_.load(std::memory_order_relaxed); }
+    // The window's size in device pixels, as last exposed or resized.
+    int pixelWidth() const { return pixelWidth_.load(std::memory_order_relaxed); }
+    int pixelHeight() const { return pixelHeight_.load(std::memory_order_relaxed); }
+
 protected:
     void exposeEvent(QExposeEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void notePixelSize();
+
     std::atomic<bool> exposed_{false};
+    std::atomic<bool> scaledFrame_{false};
+    std::atomic<int> pixelWidth_{0};
+    std::atomic<int> pixelHeight_{0};
 };
 
 } // namespace Orvane_nsp

@@ -38,6 +38,10 @@ enum class OptionId {
     ScoreServer,
     Results,
     FrameLog,
+    Offscreen,
+    ListGpus,
+    ScreenshotEvery,
+    Gpu,
     Help,
 };
 
@@ -85,6 +89,10 @@ constexpr KnownOption knownOptions[] = {
     {"/score_server=", OptionId::ScoreServer, OptionForm::Text},
     {"/results=", OptionId::Results, OptionForm::Text},
     {"/frame_log=", OptionId::FrameLog, OptionForm::Text},
+    {"/offscreen", OptionId::Offscreen, OptionForm::Switch},
+    {"/list_gpus", OptionId::ListGpus, OptionForm::Switch},
+    {"/screenshot_every=", OptionId::ScreenshotEvery, OptionForm::Integer},
+    {"/gpu=", OptionId::Gpu, OptionForm::Integer},
     {"/help", OptionId::Help, OptionForm::WholeWord}, // "--help"
     {"-h", OptionId::Help, OptionForm::WholeWord},
 };

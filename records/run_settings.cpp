@@ -84,6 +84,10 @@ void RunSettings::setDefaults(unsigned processorCount)
     version_only = false;
     unattended = false;
     quiet = false;
+    offscreen = false;
+    list_gpus = false;
+    screenshot_every_s = 0;
+    gpu = -1;
     command_line = CommandLine{};
     app_thread_priority = 0;
     rendering_thread_priority = 0;
@@ -124,6 +128,20 @@ void RunSettings::parseCommandLine(const char* text)
         show_score = false;
     if (commandLineHas(text, "/quiet"))
         quiet = true;
+    if (commandLineHas(text, "/offscreen")) {
+        // Nothing can be shown: no dialog, and every message on the terminal.
+        offscreen = true;
+        startup_dialog = false;
+        unattended = true;
+    }
+    if (commandLineHas(text, "/list_gpus"))
+        list_gpus = true;
+    readValuedOption(text, "/screenshot_every=", screenshot_every_s);
+    readValuedOption(text, "/gpu=", gpu);
+    if (gpu < -1)
+        gpu = -1;
+    if (screenshot_every_s < 0)
+        screenshot_every_s = 0;
     if (commandLineHas(text, "/fullscreen")) {
         command_line.fullscreen = 1;
         fullscreen_requested = 1;
@@ -206,6 +224,11 @@ const char* commandLineHelp()
            "  /version                     show the version and end\n"
            "  /unattended                  show no message windows; messages go to the terminal only\n"
            "  /quiet                       no progress line on the terminal during a /nogui run\n"
+           "  /offscreen                   no window and no display server: render off screen through EGL\n"
+           "                               (implies /nogui and /unattended)\n"
+           "  /list_gpus                   print the EGL devices (index, renderer, PCI ids, DRM node) and end\n"
+           "  /gpu=N                       with /offscreen: render on EGL device N (see /list_gpus)\n"
+           "  /screenshot_every=SECONDS    with /offscreen: a Stability Test screenshot every SECONDS seconds\n"
            "  /fullscreen                  full-screen run at the run's resolution\n"
            "  /width=N  /height=N          window or full-screen size in pixels (1280 x 1024)\n"
            "  /msaa=N                      multisample count, 0 = none (0)\n"

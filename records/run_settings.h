@@ -19,6 +19,17 @@ struct RunSettings {
     bool unattended = false;
     // No progress line on the terminal during a run started from the command line.
     bool quiet = false;
+    // No window and no display server: the run renders into an off-screen
+    // target through EGL; it starts from the command line, as with /nogui.
+    bool offscreen = false;
+    // Print the EGL devices and end.
+    bool list_gpus = false;
+    // The EGL device an off-screen run renders on ("/gpu=", an index of
+    // /list_gpus); -1 for the surfaceless platform's default.
+    int gpu = -1;
+    // Off screen there is no F9: a screenshot every this many seconds of the
+    // run instead ("/screenshot_every="); 0 takes none.
+    int screenshot_every_s = 0;
 
     // What the command line asked for; copied into the active fields by
     // applyCommandLine.
@@ -53,6 +64,10 @@ struct RunSettings {
     int height = 0;
     int fullscreen = 0;
     int fullscreen_requested = 0;
+    // The display could not switch to the run's size: the full-screen window
+    // covers the output at its own size and the frame, drawn at the run's
+    // size, is scaled to it. Every figure stays the run's.
+    bool fullscreen_scaled = false;
     int run_mode = 0; // 1 Benchmarking, anything else Stability Test
     int time_based = 1;
     int max_time = 0;

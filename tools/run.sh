@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the default benchmark. Options
-# are passed on (see README). Without a display the run happens inside a
-# virtual X display with software OpenGL, unattended, so the score still
-# reaches the terminal.
+# are passed on (see README). Without a display the run renders off screen
+# through EGL (/offscreen, no X server needed), and the score still reaches
+# the terminal.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 # Only what building and running need: the test packages (compilers for the
@@ -23,6 +23,5 @@ fi
 if [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "$binary" /nogui "$@"
 fi
-echo "No display found: running in a virtual X display (Xvfb, software OpenGL)."
-export LIBGL_ALWAYS_SOFTWARE=1
-exec xvfb-run -a -s "-screen 0 1920x1200x24 -nolisten tcp" "$binary" /nogui /unattended "$@"
+echo "No display found: rendering off screen (/offscreen, EGL)."
+exec "$binary" /offscreen "$@"

@@ -2,11 +2,15 @@
 // reports; the refusals; the keyboard.
 #include "engine/ov_test_hooks.h"
 #include "tests/support/child_process.h"
+#include "tests/integration/x11_screen_grab.h"
 #include "tests/support/x11_windows.h"
 #include "tests/support/xvfb_server.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <sched.h>
@@ -21,6 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testsupport::ChildResult;
+
 
 // Runs a shell command on the test's display, bounded in time.
 int onDisplay(const std::string& display, const std::string& command)
@@ -213,14 +218,46 @@ TEST_F(BinaryRun, FullScreenAtTheDesktopSizeRuns)
     EXPECT_NE(testsupport::readFile(logPath()).find("[Mode=Fullscreen]"), std::string::npos);
 }
 
-TEST_F(BinaryRun, FullScreenModeTheDisplayCannotTakeIsRefused)
+// Xvfb cannot switch modes: a full-screen run at another size covers the
+// output and its frame, drawn at the run's size, is scaled to it with the
+// aspect kept (black bars above and below a 2:1 frame on a 4:3 screen). The
+// score, the report and the grabbed frame are the run's size.
+TEST_F(BinaryRun, FullScreenAtASizeTheDisplayCannotTakeIsScaledWithBlackBars)
 {
-    testsupport::XvfbServer x(640, 480);
+    testsupport::XvfbServer x(320, 240);
     ASSERT_TRUE(x.running());
+    const std::string grab = dir + "/frame3.png";
+    QImage screen;
     ChildResult run = testsupport::runTuftrun(
-        x.display(), {"/nogui", "/unattended", "/fullscreen", "/width=320", "/height=240"}, dir, 60s);
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_NE(run.err.find("the display cannot be switched to 320x240"), std::string::npos) << run.err;
+        x.display(), {"/nogui", "/unattended", "/fullscreen", "/width=160", "/height=80", "/max_frames=5"}, dir,
+        {{"OV_TEST_GRAB", "3:" + grab}}, 120s, [&](int) {
+            // Frame 3 is shown right after it is written; any frame shown
+            // has the bars.
+            if (testsupport::waitForFile(grab, 60s))
+                screen = testsupport::grabScreen(x.display(), 320, 240);
+        });
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_NE(run.out.find("Fullscreen Score."), std::string::npos) << run.out << run.err;
+    EXPECT_NE(run.out.find("- Res: 160x80 "), std::string::npos) << run.out;
+    EXPECT_NE(testsupport::readFile(logPath()).find("[Resolution=160x80]"), std::string::npos);
+    EXPECT_NE(testsupport::readFile(dir + "/orvane_trace.log").find("160x80 framebuffer object, scaled to the output"),
+              std::string::npos);
+    if (Orvane_nsp::ovTestHooks::available)
+        EXPECT_EQ(QImage(QString::fromStdString(grab)).size(), QSize(160, 80));
+
+    ASSERT_EQ(screen.size(), QSize(320, 240)) << "no picture of the screen";
+    const auto brightest = [&](int y0, int y1) {
+        int most = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int xx = 0; xx < 320; ++xx) {
+                const QRgb p = screen.pixel(xx, y);
+                most = std::max({most, qRed(p), qGreen(p), qBlue(p)});
+            }
+        return most;
+    };
+    EXPECT_LT(brightest(0, 38), 8);    // the bar above
+    EXPECT_LT(brightest(202, 240), 8); // the bar below
+    EXPECT_GT(brightest(42, 198), 100); // the frame between them
 }
 
 TEST_F(BinaryRun, WithoutAnyDisplay)

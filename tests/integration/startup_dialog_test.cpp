@@ -198,18 +198,19 @@ TEST(StartupDialogIntegration, ScoresOpensTheListOnTheConfiguredScoreServer)
 
 namespace {
 
-// "Go!" with the dialog's full screen at 1280x1024 on a display that has no
-// such mode: after the message, the dialog is back for another choice (the
-// choices it keeps are the dialog suite's to show); leaving it then ends the
-// program without a run, as from a first showing.
-TEST(StartupDialogIntegration, AFullScreenModeTheDisplayLacksBringsTheDialogBack)
+// "Go!" with the dialog's full screen at 1280x1024 on a display that cannot
+// switch to it (Xvfb has one mode, 1024x768 here): the run starts all the
+// same, covering the output with its frame drawn at 1280x1024 and scaled,
+// and Escape ends it like any Benchmarking run stopped early.
+TEST(StartupDialogIntegration, AFullScreenSizeTheDisplayLacksRunsScaledToTheOutput)
 {
     testsupport::XvfbServer xvfb(1024, 768);
     ASSERT_TRUE(xvfb.running());
     const std::string dir = testsupport::makeTempDir("tuftrun-dialog-fullscreen");
+    const std::string trace = dir + "/orvane_trace.log";
     std::string dialog;
-    bool backAfterGo = false;
-    auto result = testsupport::runTuftrun(xvfb.display(), {"/unattended"}, dir, 60s, [&](int) {
+    bool framePresented = false;
+    auto result = testsupport::runTuftrun(xvfb.display(), {"/unattended"}, dir, 120s, [&](int pid) {
         dialog = waitForWindow(xvfb.display(), dialogTitle, 30s);
         if (dialog.empty())
             return;
@@ -218,27 +219,23 @@ TEST(StartupDialogIntegration, AFullScreenModeTheDisplayLacksBringsTheDialogBack
         std::this_thread::sleep_for(1s);
         xdotool(xvfb.display(), {"windowfocus", "--sync", dialog});
         xdotool(xvfb.display(), {"key", "--window", dialog, "Return"});
-        // The dialog goes while the run is tried and comes back after the
-        // message; on a loaded machine either may take seconds. (That the
-        // start was tried at all is the message on stderr, checked below.)
-        const auto goneBy = std::chrono::steady_clock::now() + 15s;
-        while (std::chrono::steady_clock::now() < goneBy &&
-               !xdotool(xvfb.display(), {"search", "--onlyvisible", "--name", std::string("^") + dialogTitle + "$"})
-                    .empty())
-            std::this_thread::sleep_for(50ms);
-        const std::string again = waitForWindow(xvfb.display(), dialogTitle, 30s);
-        backAfterGo = !again.empty();
-        if (backAfterGo)
-            xdotool(xvfb.display(), {"key", "--window", again, "Escape"});
+        const auto deadline = std::chrono::steady_clock::now() + 90s;
+        while (std::chrono::steady_clock::now() < deadline && !framePresented) {
+            framePresented = testsupport::readFile(trace).find("first frame presented") != std::string::npos;
+            std::this_thread::sleep_for(100ms);
+        }
+        testsupport::sendKeyToProcess(xvfb.display(), pid, "Escape");
     });
     ASSERT_FALSE(dialog.empty()) << result.err;
-    EXPECT_NE(result.err.find("the display cannot be switched to 1280x1024.\nPlease select another resolution."),
-              std::string::npos)
-        << result.err;
-    EXPECT_TRUE(backAfterGo) << "the dialog did not come back after the failed start";
+    ASSERT_TRUE(framePresented) << result.err;
     EXPECT_FALSE(result.timedOut);
-    EXPECT_EQ(result.exitStatus, 0) << "left without a run\n" << result.err;
-    EXPECT_FALSE(std::filesystem::exists(dir + "/Tuftrun-Scores.txt")) << "no run may start";
+    // Ended before its limit: status 1, said on stderr.
+    EXPECT_EQ(result.exitStatus, 1) << result.err;
+    EXPECT_NE(result.err.find("the run was ended before its limit (Escape)"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("cannot be switched"), std::string::npos) << result.err;
+    EXPECT_NE(testsupport::readFile(trace).find("1280x1024 framebuffer object, scaled to the output"),
+              std::string::npos);
+    EXPECT_NE(testsupport::readFile(dir + "/Tuftrun-Scores.txt").find("[Resolution=1280x1024]"), std::string::npos);
 }
 
 } // namespace
