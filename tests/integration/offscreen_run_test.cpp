@@ -4,7 +4,7 @@
 // in a window under Xvfb.
 #include "engine/ov_test_hooks.h"
 #include "tests/support/child_process.h"
-#include "tests/support/fake_amd_card.h"
+#include "tests/support/fake_sysfs.h"
 #include "tests/support/results_schema.h"
 #include "tests/support/x11_windows.h"
 #include "tests/support/xvfb_server.h"
@@ -124,8 +124,9 @@ TEST_F(OffscreenRun, FirstFrameIsTheWindowedRunsFrame)
 // nothing is swapped.
 TEST_F(OffscreenRun, FrameLimitedRunWritesScoreResultsAndTemperatures)
 {
-    FakeAmdCard card{dir + "/sys"};
-    card.install("52250");
+    testsupport::FakeSysfs card{dir + "/sys"};
+    card.card(0, "0x1002", "0x73bf", true);
+    card.temperature(0, 0, "52250\n");
     const ChildResult run =
         runOffscreen({"/offscreen", "/width=64", "/height=48", "/max_frames=3", "/log_temperature",
                       "/results=" + dir + "/results.json"},
