@@ -23,6 +23,7 @@
 #include "records/messages.h"
 #include "records/version.h"
 #include "records/web_addresses.h"
+#include "scores/check_report.h"
 #include "scores/results_record.h"
 #include "scores/score_report.h"
 #include "scores/stability_summary.h"
@@ -242,6 +243,9 @@ int reportRun(MainWindow::QuitCause cause, int signal)
 
     ResultsInputs results{runSettings,        runStats, systemSummary, frameRecorder,
                           runEnding(runSettings, runStats, cause), runRequestedAt, std::nullopt};
+    results.checks = &runChecks;
+    if (runChecks.gpuReset())
+        results.ended = RunEnding::GpuReset;
     writeResults(results);
     ContestReportSteps steps = defaultContestReportSteps(checkScoreServerClock);
     if (!runSettings.results_path.empty()) {
@@ -255,6 +259,10 @@ int reportRun(MainWindow::QuitCause cause, int signal)
         };
     }
     reportRunResult(runSettings, runStats, abortReason, systemSummary, scoreLogFileName, steps);
+    // Every log is written by now: the reset's message may wait on the user.
+    if (runChecks.gpuReset())
+        showError("%s", gpuResetMessage(runChecks).c_str());
+    printLine(stderr, checkSummaryLine(runChecks));
 
     const FrameTimeFigures frameTimes = frameRecorder.cpu().figures();
     StabilitySummary summary = stabilitySummaryOf(runStats, furBenchmark.publishedTemperature().highest());
@@ -267,7 +275,7 @@ int reportRun(MainWindow::QuitCause cause, int signal)
     const bool resultBoxShown = runSettings.run_mode == 1 && runStats.finished.load() && runSettings.show_score;
     if (runSettings.unattended || !resultBoxShown)
         printLine(stdout, frameTimeLine(frameTimes));
-    return exitStatusForRun(runSettings, runStats);
+    return exitStatusWithChecks(exitStatusForRun(runSettings, runStats), runChecks);
 }
 
 // How the run ended, for its report.
@@ -367,7 +375,7 @@ std::optional<int> runEngineSession(std::unique_ptr<platform::TerminationSignalW
 
     QueuedMainWindowLink link(window.get());
     RenderLoop loop({runSettings, runStats, abortReason, furBenchmark, link, precisionTimer, platform::displayModes(),
-                     platform::systemScheduler(), &frameRecorder});
+                     platform::systemScheduler(), &frameRecorder, &runChecks});
     openFrameLog();
     runRequestedAt = std::chrono::system_clock::now();
     auto thread = std::make_unique<RenderingThread>([&loop] { loop.run(); });
@@ -378,6 +386,12 @@ std::optional<int> runEngineSession(std::unique_ptr<platform::TerminationSignalW
         QObject::connect(&progressTimer, &QTimer::timeout, [&progress] { progress.poll(); });
         progressTimer.start(progressPollMs);
     }
+
+    // Each rendering error reaches the terminal as it is found.
+    CheckErrorLines errorLines(runChecks, stderr);
+    QTimer errorLinesTimer;
+    QObject::connect(&errorLinesTimer, &QTimer::timeout, [&errorLines] { errorLines.poll(); });
+    errorLinesTimer.start(progressPollMs);
 
     if (!window->quitRequested())
         QApplication::exec();
@@ -396,6 +410,8 @@ std::optional<int> runEngineSession(std::unique_ptr<platform::TerminationSignalW
     // engine (by leaving this scope).
     runStats.quit_requested.store(true);
     const bool stopped = thread->waitFor(renderingThreadWait);
+    errorLinesTimer.stop();
+    errorLines.poll(); // those found in the last moments
     // The run's figures are final now: the temperature log gets its closing
     // line before anything can wait on the user.
     furBenchmark.closeTemperatureLogNow();

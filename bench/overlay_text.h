@@ -29,6 +29,10 @@ void overlayHeadLines(const OverlayInputs& in, OverlayLine (&lines)[overlayHeadL
 // Line 5: "N percent" in a Benchmarking run, "Screenshot: F9" in a Stability Test.
 void overlayLastLine(const OverlayInputs& in, OverlayLine& line);
 
+// Below line 5 in a Stability Test with check frames: "Errors: N", green
+// while none was found, red after.
+void overlayErrorsLine(uint32_t errors, OverlayLine& line);
+
 // elapsed / max_time (or frames / max_frames) x 100, truncated, not capped at
 // 100. A limit of 0 (the run ends at once) reads 100; a figure beyond the
 // int range reads INT32_MAX.

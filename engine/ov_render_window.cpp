@@ -35,6 +35,8 @@ bool ovRenderWindow::makeCurrent()
     // The first query begins after the first present: the scene's build is
     // no frame.
     gpuTimer_.create(context_.get());
+    if (!resetStatus_.watching())
+        resetStatus_.attach(context_.get());
     return true;
 }
 
@@ -97,6 +99,7 @@ void ovRenderWindow::releaseGpu()
     if (!context_ || QOpenGLContext::currentContext() != context_.get())
         return;
     gpuTimer_.release();
+    resetStatus_.detach();
     QOpenGLFunctions* gl = context_->functions();
     if (sampleFramebuffer_)
         gl->glDeleteFramebuffers(1, &sampleFramebuffer_);

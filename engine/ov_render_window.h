@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/ov_gpu_frame_timer.h"
+#include "engine/ov_reset_status.h"
 
 #include <QOpenGLContext>
 
@@ -39,6 +40,11 @@ public:
 
     // GPU times of earlier frames that have come back (see ovGpuFrameTimer).
     size_t takeGpuFrameTimes(uint64_t* out, size_t capacity) { return gpuTimer_.take(out, capacity); }
+    // Around work that is no frame: its GPU time is left out.
+    void suspendFrameTiming() { gpuTimer_.suspend(); }
+    void resumeFrameTiming() { gpuTimer_.beginFrame(); }
+    // Whether the driver reset the GPU under this context (see ovResetStatus).
+    ovResetStatus::Status resetStatus() const { return resetStatus_.poll(); }
 
     QOpenGLContext* context() const { return context_.get(); }
     ovWindowSurface* surface() const { return surface_; }
@@ -55,6 +61,7 @@ private:
     unsigned sampleRenderbuffers_[2] = {0, 0};
     bool sampleTargetTried_ = false;
     ovGpuFrameTimer gpuTimer_;
+    ovResetStatus resetStatus_;
     void makeSampleTarget();
 };
 
