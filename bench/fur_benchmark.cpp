@@ -172,7 +172,14 @@ void FurBenchmark::drawCheckScene()
 
 size_t FurBenchmark::takeCheckFrameResults(CheckFrameResult* out, size_t capacity)
 {
-    return checks_.collect(out, capacity);
+    const size_t count = checks_.collect(out, capacity);
+    // One line a check (every few seconds at most): where a run's checks
+    // stand, for whoever looks at a run from outside.
+    for (size_t i = 0; i < count; ++i)
+        ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Info, "check frame %u at %.3f s: %llu pixels differ",
+                                            ++checksTraced_, out[i].time_s,
+                                            static_cast<unsigned long long>(out[i].differing));
+    return count;
 }
 
 bool FurBenchmark::gpuWasReset() { return Orvane::getInstance()->currentContextWasReset(); }

@@ -95,4 +95,5 @@ private:
     PostProcessingPass postProcessing_;
     ScreenshotTaker screenshots_;
     CheckFrames checks_;
+    unsigned checksTraced_ = 0;
 };
