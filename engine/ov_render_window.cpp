@@ -35,8 +35,10 @@ bool ovRenderWindow::makeCurrent()
     // The first query begins after the first present: the scene's build is
     // no frame.
     gpuTimer_.create(context_.get());
-    if (!resetStatus_.watching())
+    if (!resetStatusAsked_) {
+        resetStatusAsked_ = true; // once: the answer is the context's, and said once in the trace log
         resetStatus_.attach(context_.get());
+    }
     return true;
 }
 

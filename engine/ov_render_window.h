@@ -62,6 +62,7 @@ private:
     bool sampleTargetTried_ = false;
     ovGpuFrameTimer gpuTimer_;
     ovResetStatus resetStatus_;
+    bool resetStatusAsked_ = false;
     void makeSampleTarget();
 };
 
