@@ -6,6 +6,8 @@
 #include "tests/support/results_schema.h"
 #include "tests/support/xvfb_server.h"
 
+#include "engine/ov_test_hooks.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -94,6 +96,8 @@ TEST_F(CheckRun, CleanRunsFindNoError)
 // stderr as it is found, in the record and in the pictures, and the run exits 3.
 TEST_F(CheckRun, CorruptedCheckFramesAreErrors)
 {
+    if (!Orvane_nsp::ovTestHooks::available)
+        GTEST_SKIP() << "built without the engine's test hooks";
     ASSERT_TRUE(x.running());
     const ChildResult run = stabilityRun({"/save_errors"}, {{"OV_TEST_FAULTS", "check:corrupt"}}, 3);
     ASSERT_FALSE(run.timedOut) << run.err;
@@ -160,6 +164,8 @@ TEST_F(CheckRun, BenchmarkingRunsDrawNone)
 // record's "gpu_reset", complete logs and exit status 4, in either mode.
 TEST_F(CheckRun, GpuResetEndsTheRunWithItsLogs)
 {
+    if (!Orvane_nsp::ovTestHooks::available)
+        GTEST_SKIP() << "built without the engine's test hooks";
     ASSERT_TRUE(x.running());
     testsupport::FakeAmdCard card{dir + "/sysfs"};
     card.install("61000");
