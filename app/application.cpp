@@ -388,7 +388,7 @@ std::optional<int> runEngineSession(std::unique_ptr<platform::TerminationSignalW
     }
 
     // Each rendering error reaches the terminal as it is found.
-    CheckErrorLines errorLines(runChecks, stderr);
+    CheckErrorLines errorLines(runChecks, stderr, progress.enabled() ? "\r\033[K" : "");
     QTimer errorLinesTimer;
     QObject::connect(&errorLinesTimer, &QTimer::timeout, [&errorLines] { errorLines.poll(); });
     errorLinesTimer.start(progressPollMs);

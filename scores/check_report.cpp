@@ -53,6 +53,7 @@ void CheckErrorLines::poll()
 {
     const uint32_t found = checks_.errors();
     for (; written_ < found; ++written_) {
+        std::fputs(lineStart_.c_str(), stream_);
         if (written_ < checks_.errorsKept())
             std::fputs((checkErrorLine(written_ + 1, checks_.error(written_)) + "\n").c_str(), stream_);
         else

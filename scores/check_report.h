@@ -26,14 +26,20 @@ std::string gpuResetMessage(const RunChecks& checks);
 
 // Writes a line for each error the rendering thread has published since the
 // last call. Runs on the main thread, so a stalled terminal never holds up
-// a frame.
+// a frame. `lineStart` goes before each line: on a terminal with a progress
+// line, the codes that clear it, so the error stands on a line of its own
+// and the progress line is written again below it.
 class CheckErrorLines {
 public:
-    CheckErrorLines(const RunChecks& checks, std::FILE* stream) : checks_(checks), stream_(stream) {}
+    CheckErrorLines(const RunChecks& checks, std::FILE* stream, std::string lineStart = {})
+        : checks_(checks), stream_(stream), lineStart_(std::move(lineStart))
+    {
+    }
     void poll();
 
 private:
     const RunChecks& checks_;
     std::FILE* stream_;
+    std::string lineStart_;
     uint32_t written_ = 0;
 };

@@ -67,6 +67,24 @@ TEST(CheckReport, ErrorLinesAreWrittenOnceEach)
     EXPECT_EQ(written.back(), "Tuftrun: rendering error 16385.\n");
 }
 
+// Beside a progress line each error line first clears it.
+TEST(CheckReport, ErrorLinesClearTheProgressLineFirst)
+{
+    RunChecks checks;
+    checks.prepare();
+    std::FILE* stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    CheckErrorLines lines(checks, stream, "\r\033[K");
+    checks.errorFound(1.0, 2);
+    lines.poll();
+    std::rewind(stream);
+    char buffer[256] = {};
+    ASSERT_NE(std::fgets(buffer, sizeof buffer, stream), nullptr);
+    std::fclose(stream);
+    EXPECT_STREQ(buffer,
+                 "\r\033[KTuftrun: rendering error 1: the check frame at 1.0 s differs from the first in 2 pixels.\n");
+}
+
 TEST(CheckReport, SummaryAndResetTexts)
 {
     RunChecks checks;
