@@ -50,6 +50,9 @@ public:
     // at most `capacity` into `out`, the number written. A frame that could
     // not be handed over for want of room stays for the next call.
     size_t collect(CheckFrameResult* out, size_t capacity);
+    // At the run's end: the check frames still on their way are waited for,
+    // so the next collect compares them all.
+    void finish() { readback_.finishAll(); }
     // Differing check frames so far (for the overlay).
     uint32_t errors() const { return errors_; }
     void release();

@@ -36,6 +36,7 @@ public:
     void collectGpuFrameTimes(FrameRecorder& recorder) override;
     bool startCheckFrame(double timeS) override;
     size_t takeCheckFrameResults(CheckFrameResult* out, size_t capacity) override;
+    void finishCheckFrames() override { checks_.finish(); }
     bool gpuWasReset() override;
 
     // F9 in a Stability Test (main thread).

@@ -23,6 +23,12 @@ void RenderLoop::run()
                 iterate();
             } while (!d.stats.quit_requested.load() && !gpuReset_);
         }
+        // The last check frames count too: a wrong one just before the end
+        // is still an error. Not after a reset: the context is lost.
+        if (checksOn_ && !gpuReset_) {
+            d.scene.finishCheckFrames();
+            recordCheckResults();
+        }
         // After a reset nothing more is drawn into the lost context; the
         // window was asked to close and the main thread's stop comes next.
         while (gpuReset_ && !d.stats.quit_requested.load())
@@ -132,7 +138,7 @@ bool RenderLoop::watchForReset()
     return true;
 }
 
-void RenderLoop::runChecks()
+void RenderLoop::recordCheckResults()
 {
     CheckFrameResult results[4];
     const size_t count = d.scene.takeCheckFrameResults(results, std::size(results));
@@ -141,6 +147,11 @@ void RenderLoop::runChecks()
         if (results[i].differing > 0)
             d.checks->errorFound(results[i].time_s, results[i].differing);
     }
+}
+
+void RenderLoop::runChecks()
+{
+    recordCheckResults();
     const int64_t now = d.timer.counterNs();
     if (now < nextCheckNs_)
         return;

@@ -38,6 +38,9 @@ public:
     // The check frames read back and compared since the last call, at most
     // `capacity`; the number written.
     virtual size_t takeCheckFrameResults(CheckFrameResult* /*out*/, size_t /*capacity*/) { return 0; }
+    // The run is over: the check frames still being read back are waited
+    // for, so the next takeCheckFrameResults gives them all.
+    virtual void finishCheckFrames() {}
     // Asked once a frame: the driver reset the GPU (the context is lost).
     virtual bool gpuWasReset() { return false; }
 };
@@ -110,6 +113,7 @@ private:
     void watchDesktop();
     bool watchForReset();
     void runChecks();
+    void recordCheckResults();
     double secondsSinceStart(int64_t nowNs) const { return double(nowNs - loopStartNs_) / 1e9; }
 
     Deps d;

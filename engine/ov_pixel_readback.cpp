@@ -114,6 +114,16 @@ size_t ovPixelReadback::collect(const Receiver& receiver, size_t limit)
     return handed;
 }
 
+void ovPixelReadback::finishAll()
+{
+    QOpenGLFunctions_2_0* gl = functionsOf(context_);
+    if (!gl || inFlight_ == 0)
+        return;
+    gl->glFinish();
+    for (Slot& s : slots_)
+        s.collectsSeen = collectsWithoutFence; // the fences have signalled too
+}
+
 void ovPixelReadback::release()
 {
     if (context_ && QOpenGLContext::currentContext() == context_) {

@@ -36,6 +36,9 @@ public:
     // Hands finished copies to `receiver`, oldest first, at most `limit`;
     // the number handed.
     size_t collect(const Receiver& receiver, size_t limit = slotCount);
+    // The end of the run: waits for every queued copy to finish, so that the
+    // next collect hands them all over. The only call that waits.
+    void finishAll();
     // Copies queued and not yet handed over.
     size_t pending() const { return inFlight_; }
     void release();

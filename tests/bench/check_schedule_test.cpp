@@ -98,6 +98,30 @@ TEST_F(CheckLoop, FindingsReachTheRunsChecks)
     EXPECT_NEAR(checks.error(1).time_s, 4.25, 1e-9);
 }
 
+// Check frames still on their way when the run stops are waited for and
+// counted: a wrong one just before the end is still an error.
+TEST_F(CheckLoop, CheckFramesInFlightAtTheEndStillCount)
+{
+    scene.checksHeld = true;
+    scene.checkDiffering = {0, 3};
+    settings.setDefaults(2);
+    settings.command_line.run_mode = 2;
+    settings.applyCommandLine();
+    settings.check_interval_s = 1;
+    RenderLoop runLoop(RenderLoop::Deps{settings, stats, abort, scene, window, timer, displays, scheduler, &recorder,
+                                        &checks});
+    scene.onFrame = [this](size_t frame) {
+        clock.advanceMs(600);
+        if (frame == 4)
+            stats.quit_requested.store(true);
+    };
+    runLoop.run();
+    ASSERT_EQ(scene.checkTimes.size(), 2u);
+    EXPECT_EQ(checks.checks(), 2u);
+    ASSERT_EQ(checks.errors(), 1u);
+    EXPECT_EQ(checks.error(0).pixels, 3u);
+}
+
 // A scene that cannot queue a check now (its read-backs still pending) is
 // asked again at the next turn, not an interval later.
 TEST_F(CheckLoop, RefusedCheckIsRetriedNextTurn)

@@ -38,8 +38,13 @@ public:
         const uint64_t differing = checkDiffering.empty() ? 0 : checkDiffering.front();
         if (!checkDiffering.empty())
             checkDiffering.pop_front();
-        readyChecks.push_back(CheckFrameResult{timeS, checkTimes.size() == 1, differing});
+        (checksHeld ? heldChecks : readyChecks).push_back(CheckFrameResult{timeS, checkTimes.size() == 1, differing});
         return true;
+    }
+    void finishCheckFrames() override
+    {
+        readyChecks.insert(readyChecks.end(), heldChecks.begin(), heldChecks.end());
+        heldChecks.clear();
     }
     size_t takeCheckFrameResults(CheckFrameResult* out, size_t capacity) override
     {
@@ -61,6 +66,8 @@ public:
     std::function<void()> onCheck;
     std::deque<uint64_t> checkDiffering;
     std::deque<CheckFrameResult> readyChecks;
+    bool checksHeld = false; // results only come back once the run finishes them
+    std::deque<CheckFrameResult> heldChecks;
     std::vector<double> checkTimes;
     long resetAtFrame = 0; // from this frame on the driver answers "reset"
     long frames = 0;
