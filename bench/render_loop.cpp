@@ -155,11 +155,21 @@ void RenderLoop::runChecks()
     const int64_t now = d.timer.counterNs();
     if (now < nextCheckNs_)
         return;
+    const uint32_t beforeMs = uint32_t(d.timer.elapsedMs());
     if (!d.scene.startCheckFrame(secondsSinceStart(now)))
         return; // tried again next turn
     const int64_t interval = int64_t(d.settings.check_interval_s) * 1000000000;
     nextCheckNs_ = now + interval;
-    // The check frame is no frame: the next one's time starts after it.
+    // The check frame is no frame: the next one's time starts after it, so
+    // a slow card's check never makes the next frame look stalled (and
+    // capped). Its time still counts in the run's, capped like a frame's.
+    uint32_t checkMs = uint32_t(d.timer.elapsedMs()) - beforeMs;
+    if (checkMs > 2000)
+        checkMs = 2000;
+    RunStats& s = d.stats;
+    s.last_time_ms.store(s.last_time_ms.load() + checkMs);
+    s.window_ms.store(s.window_ms.load() + checkMs);
+    s.elapsed_ms.store(s.elapsed_ms.load() + checkMs);
     if (d.recorder)
         d.recorder->skipTo(d.timer.counterNs());
 }

@@ -152,6 +152,21 @@ TEST_F(CheckLoop, CheckFrameTimeIsNoFrameTime)
     EXPECT_NEAR(double(recorder.wallNs()) / 1e6, 800.0, 1e-6);
 }
 
+// On a slow card a frame and a check frame together pass the 2000 ms cap;
+// the check is no part of the frame, so nothing is capped and the run's
+// time stays the real time.
+TEST_F(CheckLoop, SlowCheckFrameMakesNoFrameLookStalled)
+{
+    scene.onCheck = [this] { clock.advanceMs(1500); };
+    start(2, 10);
+    turns(3, 1500);
+    ASSERT_EQ(scene.checkTimes.size(), 1u);
+    ASSERT_EQ(scene.steps.size(), 3u);
+    EXPECT_FLOAT_EQ(scene.steps[1], 1.5f); // not 2.0: the check is not in it
+    EXPECT_EQ(stats.elapsed_ms.load(), 6000u);
+    EXPECT_EQ(stats.last_time_ms.load(), stats.elapsed_ms.load()); // nothing for the capped-duration note
+}
+
 // A reset: the window is asked to close once, nothing more is drawn, and the
 // time is kept for the report.
 TEST_F(CheckLoop, GpuResetStopsTheFrames)
