@@ -25,6 +25,7 @@
 #include "records/messages.h"
 #include "records/version.h"
 #include "records/web_addresses.h"
+#include "scores/check_report.h"
 #include "scores/results_record.h"
 #include "scores/score_report.h"
 #include "scores/stability_summary.h"
@@ -261,6 +262,9 @@ int reportRun(MainWindow::QuitCause cause, int signal)
 
     ResultsInputs results{runSettings,        runStats, systemSummary, frameRecorder,
                           runEnding(runSettings, runStats, cause), runRequestedAt, std::nullopt};
+    results.checks = &runChecks;
+    if (runChecks.gpuReset())
+        results.ended = RunEnding::GpuReset;
     writeResults(results);
     ContestReportSteps steps = defaultContestReportSteps(checkScoreServerClock);
     if (!runSettings.results_path.empty()) {
@@ -274,6 +278,10 @@ int reportRun(MainWindow::QuitCause cause, int signal)
         };
     }
     reportRunResult(runSettings, runStats, abortReason, systemSummary, scoreLogFileName, steps);
+    // Every log is written by now: the reset's message may wait on the user.
+    if (runChecks.gpuReset())
+        showError("%s", gpuResetMessage(runChecks).c_str());
+    printLine(stderr, checkSummaryLine(runChecks));
 
     const FrameTimeFigures frameTimes = frameRecorder.cpu().figures();
     StabilitySummary summary = stabilitySummaryOf(runStats, furBenchmark.publishedTemperature().highest());
@@ -286,7 +294,7 @@ int reportRun(MainWindow::QuitCause cause, int signal)
     const bool resultBoxShown = runSettings.run_mode == 1 && runStats.finished.load() && runSettings.show_score;
     if (runSettings.unattended || !resultBoxShown)
         printLine(stdout, frameTimeLine(frameTimes));
-    return exitStatusForRun(runSettings, runStats);
+    return exitStatusWithChecks(exitStatusForRun(runSettings, runStats), runChecks);
 }
 
 // How the run ended, for its report.
@@ -300,10 +308,12 @@ struct RunEnd {
 // card, or a software renderer at a large size) is left behind: the process
 // ends here, once the display is back and the report and score log are
 // written, without releasing anything it uses.
-void stopRendering(RenderingThread& thread, EngineSession& engine, DisplayModeGuard* displayMode, const RunEnd& end)
+void stopRendering(RenderingThread& thread, EngineSession& engine, DisplayModeGuard* displayMode, const RunEnd& end,
+                   CheckErrorLines& errorLines)
 {
     runStats.quit_requested.store(true);
     const bool stopped = thread.waitFor(renderingThreadWait);
+    errorLines.poll(); // those found in the last moments
     // The run's figures are final now: the temperature log gets its closing
     // line before anything can wait on the user.
     furBenchmark.closeTemperatureLogNow();
@@ -359,7 +369,7 @@ std::optional<int> runOffscreenSession(std::unique_ptr<platform::TerminationSign
 
     OffscreenLink link(target);
     RenderLoop loop({runSettings, runStats, abortReason, furBenchmark, link, precisionTimer, platform::displayModes(),
-                     platform::systemScheduler(), &frameRecorder});
+                     platform::systemScheduler(), &frameRecorder, &runChecks});
     openFrameLog();
     runRequestedAt = std::chrono::system_clock::now();
     auto thread = std::make_unique<RenderingThread>([&loop] { loop.run(); });
@@ -370,6 +380,11 @@ std::optional<int> runOffscreenSession(std::unique_ptr<platform::TerminationSign
         QObject::connect(&progressTimer, &QTimer::timeout, [&progress] { progress.poll(); });
         progressTimer.start(progressPollMs);
     }
+    // Each rendering error reaches the terminal as it is found.
+    CheckErrorLines errorLines(runChecks, stderr, progress.enabled() ? "\r\033[K" : "");
+    QTimer errorLinesTimer;
+    QObject::connect(&errorLinesTimer, &QTimer::timeout, [&errorLines] { errorLines.poll(); });
+    errorLinesTimer.start(progressPollMs);
     // F9 has no window to come from: pictures are taken on a clock instead.
     QTimer screenshotTimer;
     if (runSettings.screenshot_every_s > 0) {
@@ -381,11 +396,12 @@ std::optional<int> runOffscreenSession(std::unique_ptr<platform::TerminationSign
         QCoreApplication::exec();
 
     screenshotTimer.stop();
+    errorLinesTimer.stop();
     progressTimer.stop();
     progress.end();
     signalReaction = [](int) { platform::endModalWindows(); };
     end.cause = target.quitCause();
-    stopRendering(*thread, engine, nullptr, end);
+    stopRendering(*thread, engine, nullptr, end, errorLines);
     return std::nullopt;
 }
 
@@ -480,7 +496,7 @@ std::optional<int> runEngineSession(std::unique_ptr<platform::TerminationSignalW
 
     QueuedMainWindowLink link(window.get());
     RenderLoop loop({runSettings, runStats, abortReason, furBenchmark, link, precisionTimer, platform::displayModes(),
-                     platform::systemScheduler(), &frameRecorder});
+                     platform::systemScheduler(), &frameRecorder, &runChecks});
     openFrameLog();
     runRequestedAt = std::chrono::system_clock::now();
     auto thread = std::make_unique<RenderingThread>([&loop] { loop.run(); });
@@ -491,6 +507,12 @@ std::optional<int> runEngineSession(std::unique_ptr<platform::TerminationSignalW
         QObject::connect(&progressTimer, &QTimer::timeout, [&progress] { progress.poll(); });
         progressTimer.start(progressPollMs);
     }
+
+    // Each rendering error reaches the terminal as it is found.
+    CheckErrorLines errorLines(runChecks, stderr, progress.enabled() ? "\r\033[K" : "");
+    QTimer errorLinesTimer;
+    QObject::connect(&errorLinesTimer, &QTimer::timeout, [&errorLines] { errorLines.poll(); });
+    errorLinesTimer.start(progressPollMs);
 
     if (!window->quitRequested())
         QApplication::exec();
@@ -507,7 +529,8 @@ std::optional<int> runEngineSession(std::unique_ptr<platform::TerminationSignalW
 
     // Orderly stop: ask, wait, and only then take away the surface and the
     // engine (by leaving this scope).
-    stopRendering(*thread, engine, &displayMode, end);
+    errorLinesTimer.stop();
+    stopRendering(*thread, engine, &displayMode, end, errorLines);
     return std::nullopt;
 }
 

@@ -8,4 +8,5 @@ AbortReason abortReason;
 SystemSummary systemSummary;
 PrecisionTimer precisionTimer;
 FrameRecorder frameRecorder;
+RunChecks runChecks;
 FurBenchmark furBenchmark(runSettings, runStats, systemSummary);

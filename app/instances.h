@@ -3,6 +3,7 @@
 #include "bench/precision_timer.h"
 #include "records/abort_reason.h"
 #include "records/frame_recorder.h"
+#include "records/run_checks.h"
 #include "records/run_settings.h"
 #include "records/run_stats.h"
 #include "records/system_summary.h"
@@ -18,3 +19,5 @@ extern PrecisionTimer precisionTimer;
 extern FurBenchmark furBenchmark;
 // The frame times of the run, for its results record and the terminal.
 extern FrameRecorder frameRecorder;
+// What the run's check frames found, and a GPU reset.
+extern RunChecks runChecks;

@@ -21,6 +21,10 @@ int FurBenchmark::buildScene(void* window, int width, int height)
     const int result = scene_.build(window, width, height,
                                     {postProcessing_, thermal_.source, thermal_.state.current});
     thermal_.log.published().note(thermal_.state.current);
+    // Stability Tests only: a Benchmarking run's frames and score stay
+    // untouched.
+    if (result == 0 && in_.settings.run_mode != 1 && in_.settings.check_interval_s > 0)
+        checks_.setUp(width, height, in_.settings.save_errors);
     if (result == 0)
         ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Info, "buildScene: %.1f ms", msSince(frame_.buildStart));
     return result;
@@ -55,6 +59,8 @@ void FurBenchmark::renderFrame(float stepSeconds)
         thermal_.state.elapsedSeconds += stepSeconds;
         if (!benchmarking)
             thermal_.log.track(thermal_.source, thermal_.state, in_.settings.log_temperature, cardName);
+        if (checks_.active())
+            overlay_.drawErrorsLine(scene_.font(), checks_.errors());
     });
     o.scene->endFrame(OV_FRAME_TYPE::Window);
     if (!benchmarking)
@@ -122,8 +128,66 @@ void FurBenchmark::collectGpuFrameTimes(FrameRecorder& recorder)
         recorder.gpuFrameTime(times[i]);
 }
 
+namespace {
+// The check frame's moment: the spin three seconds into a run. Any fixed
+// moment would do; this one shows the torus turned, not edge-on.
+constexpr float checkSpinAngles[3] = {33.0f, 21.0f, 9.0f};
+constexpr float checkElapsedMs = 3000.0f;
+} // namespace
+
+bool FurBenchmark::startCheckFrame(double timeS)
+{
+    if (!scene_.built() || !checks_.active())
+        return false;
+    Orvane* engine = Orvane::getInstance();
+    engine->suspendFrameTiming();
+    const bool started = checks_.render(timeS, [this] { drawCheckScene(); });
+    engine->resumeFrameTiming();
+    return started;
+}
+
+void FurBenchmark::drawCheckScene()
+{
+    const FurSceneObjects& o = scene_.objects();
+    ovRenderer::m_pInstance->clearBuffers();
+    o.camera->notifyEvent(OV_EVENT::ViewChanged, OV_TRUE);
+    o.camera->notifyEvent(OV_EVENT::ViewportChanged, OV_TRUE);
+    o.camera->notifyEvent(OV_EVENT::ProjChanged, OV_TRUE);
+    o.camera->applyToRenderer();
+    // The meshes are put at the check moment and back: the run's own spin
+    // goes on from where the visible frame left it.
+    float furAngles[3], innerAngles[3];
+    o.furMesh->getSpinAngles(furAngles);
+    o.innerMesh->getSpinAngles(innerAngles);
+    for (ovMesh* mesh : {o.furMesh, o.innerMesh})
+        if (mesh->isEventRaised(OV_EVENT::AutoSpin))
+            mesh->setSpinAngles(checkSpinAngles);
+    o.scene->renderBackground(0.0f);
+    o.scene->applyLights(0.0f);
+    o.innerMesh->render(0.0f);
+    shells_.draw(o, scene_.constants(), checkElapsedMs);
+    o.scene->endFrame(OV_FRAME_TYPE::Window);
+    o.furMesh->setSpinAngles(furAngles);
+    o.innerMesh->setSpinAngles(innerAngles);
+}
+
+size_t FurBenchmark::takeCheckFrameResults(CheckFrameResult* out, size_t capacity)
+{
+    const size_t count = checks_.collect(out, capacity);
+    // One line a check (every few seconds at most): where a run's checks
+    // stand, for whoever looks at a run from outside.
+    for (size_t i = 0; i < count; ++i)
+        ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Info, "check frame %u at %.3f s: %llu pixels differ",
+                                            ++checksTraced_, out[i].time_s,
+                                            static_cast<unsigned long long>(out[i].differing));
+    return count;
+}
+
+bool FurBenchmark::gpuWasReset() { return Orvane::getInstance()->currentContextWasReset(); }
+
 void FurBenchmark::releaseScene()
 {
+    checks_.release();
     postProcessing_.release();
     scene_.release();
 }

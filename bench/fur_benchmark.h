@@ -1,6 +1,7 @@
 #pragma once
 #include "records/run_settings.h"
 #include "records/system_summary.h"
+#include "bench/check_frames.h"
 #include "bench/fur_scene.h"
 #include "bench/overlay_pass.h"
 #include "bench/post_processing_pass.h"
@@ -34,6 +35,10 @@ public:
     float latestTemperature() const override { return thermal_.state.current; }
     GpuReadings latestGpuReadings() override { return thermal_.source.readings(); }
     void collectGpuFrameTimes(FrameRecorder& recorder) override;
+    bool startCheckFrame(double timeS) override;
+    size_t takeCheckFrameResults(CheckFrameResult* out, size_t capacity) override;
+    void finishCheckFrames() override { checks_.finish(); }
+    bool gpuWasReset() override;
 
     // F9 in a Stability Test (main thread).
     void requestScreenshot() { screenshots_.request(); }
@@ -60,6 +65,8 @@ private:
     void beginFrame(float stepSeconds);
     void present();
     void drawTemperatureGraph();
+    // The check frame's picture: the scene at its fixed moment, no overlay.
+    void drawCheckScene();
     // The card's name for the temperature log.
     const char* graphicsCardName() const;
 
@@ -89,4 +96,6 @@ private:
     OverlayPass overlay_;
     PostProcessingPass postProcessing_;
     ScreenshotTaker screenshots_;
+    CheckFrames checks_;
+    unsigned checksTraced_ = 0;
 };

@@ -38,6 +38,13 @@ public:
         renderer->endText(Orvane_nsp::OV_RENDER_PASS_TYPE::Main);
     }
 
+    // Inside drawTexts (from `betweenLines`): the check frames' error count.
+    void drawErrorsLine(Orvane_nsp::ovFont& font, uint32_t errors)
+    {
+        overlayErrorsLine(errors, errors_);
+        drawLine(font, errors_);
+    }
+
 private:
     static void drawLine(Orvane_nsp::ovFont& font, const OverlayLine& line);
 
@@ -45,4 +52,5 @@ private:
     OverlayLine head_[overlayHeadLineCount];
     OverlayLine last_;
     OverlayLine gpu_;
+    OverlayLine errors_;
 };

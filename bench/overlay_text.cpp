@@ -93,6 +93,16 @@ void overlayLastLine(const OverlayInputs& in, OverlayLine& line)
     }
 }
 
+void overlayErrorsLine(uint32_t errors, OverlayLine& line)
+{
+    setLine(line, 10, 110);
+    if (errors == 0)
+        setColour(line, 0.0f, 1.0f, 0.0f);
+    else
+        setColour(line, 1.0f, 0.0f, 0.0f);
+    std::snprintf(line.text, sizeof line.text, "Errors: %lu", static_cast<unsigned long>(errors));
+}
+
 int32_t progressPercent(const RunSettings& settings, const RunStats& stats)
 {
     const bool timeBased = settings.time_based == 1;

@@ -36,6 +36,9 @@ void overlayLastLine(const OverlayInputs& in, OverlayLine& line);
 // left out when unknown. False, and nothing to draw, in a Benchmarking run or
 // when no value is known.
 bool overlayGpuLine(const OverlayInputs& in, OverlayLine& line);
+// Below line 5 in a Stability Test with check frames: "Errors: N", green
+// while none was found, red after.
+void overlayErrorsLine(uint32_t errors, OverlayLine& line);
 
 // elapsed / max_time (or frames / max_frames) x 100, truncated, not capped at
 // 100. A limit of 0 (the run ends at once) reads 100; a figure beyond the

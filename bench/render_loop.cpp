@@ -2,7 +2,10 @@
 
 #include "records/version.h"
 
+#include <chrono>
+#include <iterator>
 #include <cstdio>
+#include <thread>
 
 std::string windowTitle(const char* state)
 {
@@ -18,8 +21,18 @@ void RenderLoop::run()
         if (!d.stats.quit_requested.load()) {
             do {
                 iterate();
-            } while (!d.stats.quit_requested.load());
+            } while (!d.stats.quit_requested.load() && !gpuReset_);
         }
+        // The last check frames count too: a wrong one just before the end
+        // is still an error. Not after a reset: the context is lost.
+        if (checksOn_ && !gpuReset_) {
+            d.scene.finishCheckFrames();
+            recordCheckResults();
+        }
+        // After a reset nothing more is drawn into the lost context; the
+        // window was asked to close and the main thread's stop comes next.
+        while (gpuReset_ && !d.stats.quit_requested.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         d.stats.rendering.store(false);
         d.scene.releaseScene();
     }
@@ -57,6 +70,14 @@ void RenderLoop::beginLoop()
     if (d.recorder)
         d.recorder->begin(d.timer.counterNs());
     d.scene.resetRunClock();
+    loopStartNs_ = d.timer.counterNs();
+    // The first check frame follows the first frame: its reference comes
+    // from a GPU that has not yet warmed up.
+    checksOn_ = d.settings.run_mode != 1 && d.settings.check_interval_s > 0;
+    nextCheckNs_ = loopStartNs_;
+    gpuReset_ = false;
+    if (d.checks && checksOn_)
+        d.checks->prepare();
     desktopWatchCounter_ = 30;
     if (d.settings.run_mode == 1)
         d.stats.start_temperature.store(d.scene.sampleTemperature());
@@ -91,6 +112,10 @@ void RenderLoop::iterate()
     }
     s.window_frames.store(s.window_frames.load() + 1);
     s.frames.store(s.frames.load() + 1);
+    if (watchForReset())
+        return;
+    if (checksOn_)
+        runChecks();
 
     if (s.window_ms.load() >= 1000)
         takeSample();
@@ -100,6 +125,53 @@ void RenderLoop::iterate()
         watchDesktop();
     ++desktopWatchCounter_;
     d.scheduler.yield();
+}
+
+bool RenderLoop::watchForReset()
+{
+    if (!d.scene.gpuWasReset())
+        return false;
+    gpuReset_ = true;
+    if (d.checks)
+        d.checks->gpuResetSeen(secondsSinceStart(d.timer.counterNs()));
+    d.window.postClose();
+    return true;
+}
+
+void RenderLoop::recordCheckResults()
+{
+    CheckFrameResult results[4];
+    const size_t count = d.scene.takeCheckFrameResults(results, std::size(results));
+    for (size_t i = 0; i < count && d.checks; ++i) {
+        d.checks->checkCompared();
+        if (results[i].differing > 0)
+            d.checks->errorFound(results[i].time_s, results[i].differing);
+    }
+}
+
+void RenderLoop::runChecks()
+{
+    recordCheckResults();
+    const int64_t now = d.timer.counterNs();
+    if (now < nextCheckNs_)
+        return;
+    const uint32_t beforeMs = uint32_t(d.timer.elapsedMs());
+    if (!d.scene.startCheckFrame(secondsSinceStart(now)))
+        return; // tried again next turn
+    const int64_t interval = int64_t(d.settings.check_interval_s) * 1000000000;
+    nextCheckNs_ = now + interval;
+    // The check frame is no frame: the next one's time starts after it, so
+    // a slow card's check never makes the next frame look stalled (and
+    // capped). Its time still counts in the run's, capped like a frame's.
+    uint32_t checkMs = uint32_t(d.timer.elapsedMs()) - beforeMs;
+    if (checkMs > 2000)
+        checkMs = 2000;
+    RunStats& s = d.stats;
+    s.last_time_ms.store(s.last_time_ms.load() + checkMs);
+    s.window_ms.store(s.window_ms.load() + checkMs);
+    s.elapsed_ms.store(s.elapsed_ms.load() + checkMs);
+    if (d.recorder)
+        d.recorder->skipTo(d.timer.counterNs());
 }
 
 void RenderLoop::endStep()

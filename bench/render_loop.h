@@ -4,6 +4,8 @@
 #include "bench/precision_timer.h"
 #include "records/run_stats.h"
 #include "records/frame_recorder.h"
+#include "records/run_checks.h"
+#include "bench/check_frame_result.h"
 #include "platform/display_modes.h"
 #include "platform/scheduler.h"
 
@@ -32,6 +34,18 @@ public:
     // Hands the GPU times of earlier frames that have come back since the
     // last call to `recorder`; a renderer that cannot measure them gives none.
     virtual void collectGpuFrameTimes(FrameRecorder& /*recorder*/) {}
+    // Draws a check frame (the scene at its fixed check moment, off-screen)
+    // and queues its read-back; `timeS` comes back with its result. False
+    // when the scene has no checks or could not queue one now.
+    virtual bool startCheckFrame(double /*timeS*/) { return false; }
+    // The check frames read back and compared since the last call, at most
+    // `capacity`; the number written.
+    virtual size_t takeCheckFrameResults(CheckFrameResult* /*out*/, size_t /*capacity*/) { return 0; }
+    // The run is over: the check frames still being read back are waited
+    // for, so the next takeCheckFrameResults gives them all.
+    virtual void finishCheckFrames() {}
+    // Asked once a frame: the driver reset the GPU (the context is lost).
+    virtual bool gpuWasReset() { return false; }
 };
 
 // How the rendering thread reaches the main window. Every call is delivered
@@ -78,6 +92,8 @@ public:
         platform::Scheduler& scheduler;
         // The frame times of the run, when they are wanted.
         FrameRecorder* recorder = nullptr;
+        // Where the check frames' findings and a GPU reset go.
+        RunChecks* checks = nullptr;
     };
 
     explicit RenderLoop(Deps deps) : d(deps) {}
@@ -91,15 +107,26 @@ public:
     void iterate();    // one loop turn
     // The running mean, so that a test can start it where a long run would be.
     FpsAverage& fpsAverage() { return average_; }
+    // The driver reset the GPU: the loop draws no more frames.
+    bool gpuResetSeen() const { return gpuReset_; }
 
 private:
     void endStep();
     void takeSample();
     void watchDesktop();
+    bool watchForReset();
+    void runChecks();
+    void recordCheckResults();
+    double secondsSinceStart(int64_t nowNs) const { return double(nowNs - loopStartNs_) / 1e9; }
 
     Deps d;
     FpsAverage average_; // no samples yet while its count is 0
     int desktopWatchCounter_ = 0;
+    int64_t loopStartNs_ = 0;
+    // Stability Test check frames: on, and when the next is due.
+    bool checksOn_ = false;
+    int64_t nextCheckNs_ = 0;
+    bool gpuReset_ = false;
 };
 
 std::string windowTitle(const char* state);

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace Orvane_nsp {
@@ -139,7 +140,11 @@ ovRenderWindow* Orvane::createRenderWindow(void* window, int width, int height, 
     // that answer is refused like a failure.
     auto makeContext = [&](bool gl3) -> std::unique_ptr<QOpenGLContext> {
         auto context = std::make_unique<QOpenGLContext>();
-        context->setFormat(ovSurfaceFormat(colorBits, depthBits, stencilBits, msaaSamples, gl3));
+        QSurfaceFormat format = ovSurfaceFormat(colorBits, depthBits, stencilBits, msaaSamples, gl3);
+        // A robust context where the driver has one: a GPU reset is then
+        // reported instead of leaving the run drawing into a dead context.
+        format.setOption(QSurfaceFormat::ResetNotification);
+        context->setFormat(format);
         if (!context->create())
             return nullptr;
         if (gl3 && context->format().profile() == QSurfaceFormat::CoreProfile)
@@ -215,6 +220,32 @@ unsigned Orvane::getPresentedFrameCount() const { return presentedFrames_; }
 size_t Orvane::takeGpuFrameTimes(uint64_t* out, size_t capacity)
 {
     return current_ ? current_->takeGpuFrameTimes(out, capacity) : 0;
+}
+
+void Orvane::suspendFrameTiming()
+{
+    if (current_)
+        current_->suspendFrameTiming();
+}
+
+void Orvane::resumeFrameTiming()
+{
+    if (current_)
+        current_->resumeFrameTiming();
+}
+
+bool Orvane::currentContextWasReset()
+{
+    if (!current_)
+        return false;
+    if constexpr (ovTestHooks::available) {
+        // "reset:N": the driver's answer, as it would come after frame N.
+        // Without hooks set the list is empty and nothing is allocated.
+        const unsigned long resetFrame = std::strtoul(ovTestHooks::faultArgument("reset").c_str(), nullptr, 10);
+        if (resetFrame > 0 && presentedFrames_ >= resetFrame)
+            return true;
+    }
+    return ovWasReset(current_->resetStatus());
 }
 
 int Orvane::getRenderWindowCount() const { return context_.glContexts.renderWindowCount(); }

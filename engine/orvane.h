@@ -79,6 +79,13 @@ public:
     // come back since the last call, at most `capacity`; 0 where the driver
     // cannot measure them.
     size_t takeGpuFrameTimes(uint64_t* out, size_t capacity);
+    // Around rendering that is no frame (a check frame): the GPU frame times
+    // leave it out.
+    void suspendFrameTiming();
+    void resumeFrameTiming();
+    // Asked once a frame: whether the driver reset the GPU under the current
+    // render window's context. Never waits; a lost context answers it too.
+    bool currentContextWasReset();
     // Render windows alive (made and not yet destroyed).
     int getRenderWindowCount() const;
 

@@ -33,6 +33,7 @@ void ovGpuFrameTimer::create(QOpenGLContext* context)
     genQueries_(int(ringSize), queries_.data());
     oldest_ = inFlight_ = resultCount_ = 0;
     running_ = false;
+    dropped_.fill(false);
 }
 
 void ovGpuFrameTimer::release()
@@ -45,6 +46,7 @@ void ovGpuFrameTimer::release()
     queries_.fill(0);
     running_ = false;
     inFlight_ = 0;
+    dropped_.fill(false);
 }
 
 void ovGpuFrameTimer::endFrame()
@@ -65,8 +67,9 @@ void ovGpuFrameTimer::endFrame()
         uint64_t ns = 0;
         getQueryObjectui64v_(query, glQueryResult, &ns);
         // Kept while there is room: the taker reads every frame.
-        if (resultCount_ < results_.size())
+        if (!dropped_[oldest_] && resultCount_ < results_.size())
             results_[resultCount_++] = ns;
+        dropped_[oldest_] = false;
         oldest_ = (oldest_ + 1) % ringSize;
         --inFlight_;
     }
@@ -78,6 +81,16 @@ void ovGpuFrameTimer::beginFrame()
         return;
     beginQuery_(glTimeElapsed, queries_[(oldest_ + inFlight_) % ringSize]);
     running_ = true;
+}
+
+void ovGpuFrameTimer::suspend()
+{
+    if (!available() || !running_)
+        return;
+    endQuery_(glTimeElapsed);
+    dropped_[(oldest_ + inFlight_) % ringSize] = true;
+    running_ = false;
+    ++inFlight_;
 }
 
 size_t ovGpuFrameTimer::take(uint64_t* out, size_t capacity)

@@ -28,6 +28,9 @@ public:
     void endFrame();
     // After the swap: the next frame's query begins.
     void beginFrame();
+    // Work that is no frame (a check frame) follows: the running query ends
+    // and its time is dropped. beginFrame() starts timing again.
+    void suspend();
 
     // Moves up to `capacity` finished frame times (nanoseconds) into `out`,
     // oldest first; the number moved.
@@ -49,6 +52,7 @@ private:
     GetQueryObjectui64v getQueryObjectui64v_ = nullptr;
 
     std::array<unsigned, ringSize> queries_{};
+    std::array<bool, ringSize> dropped_{}; // ended by suspend(): read, not kept
     size_t oldest_ = 0;    // the oldest query still in flight
     size_t inFlight_ = 0;  // ended, result not yet read
     bool running_ = false; // a query has begun and not ended

@@ -79,6 +79,18 @@ void ovNode::setAutoSpinAngles(float x, float y, float z)
     spinRate_[2] = z;
 }
 
+void ovNode::getSpinAngles(float (&angles)[3]) const
+{
+    for (int axis = 0; axis < 3; ++axis)
+        angles[axis] = spinAngle_[axis];
+}
+
+void ovNode::setSpinAngles(const float (&angles)[3])
+{
+    for (int axis = 0; axis < 3; ++axis)
+        spinAngle_[axis] = std::isfinite(angles[axis]) ? wrapDegrees(angles[axis]) : 0.0f;
+}
+
 void ovNode::update(float step)
 {
     if (!isEventRaised(OV_EVENT::AutoSpin) || !std::isfinite(step))

@@ -63,6 +63,10 @@ public:
     // Turning rates in degrees per second about x, y and z, applied by
     // update() while OV_EVENT::AutoSpin is raised.
     void setAutoSpinAngles(float x, float y, float z);
+    // The angles the spin has reached (degrees about x, y, z), and setting
+    // them: a frame drawn at a chosen moment puts the node there and back.
+    void getSpinAngles(float (&angles)[3]) const;
+    void setSpinAngles(const float (&angles)[3]);
     // Advances the node by `step` seconds.
     virtual void update(float step);
     virtual void applyToRenderer() {}

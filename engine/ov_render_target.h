@@ -43,6 +43,9 @@ public:
     // Samples of the buffer drawn into (0 = drawn straight into the texture).
     int getSamples() const { return samples_; }
     bool isActive() const { return active_; }
+    // The framebuffer holding the finished picture (after deactivate), for
+    // reading it back; 0 before creation.
+    unsigned pictureFramebuffer() const { return textureFramebuffer_; }
     void releaseGpu();
 
 private:

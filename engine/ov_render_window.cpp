@@ -49,6 +49,10 @@ bool ovRenderWindow::makeCurrent()
     // The first query begins after the first present: the scene's build is
     // no frame.
     gpuTimer_.create(context_.get());
+    if (!resetStatusAsked_) {
+        resetStatusAsked_ = true; // once: the answer is the context's, and said once in the trace log
+        resetStatus_.attach(context_.get());
+    }
     return true;
 }
 
@@ -156,6 +160,7 @@ void ovRenderWindow::releaseGpu()
         return;
     gpuTimer_.release();
     pacer_.release(context_.get());
+    resetStatus_.detach();
     releaseSampleTarget();
     QOpenGLFunctions* gl = context_->functions();
     if (frameFramebuffer_)

@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/ov_frame_pacer.h"
 #include "engine/ov_gpu_frame_timer.h"
+#include "engine/ov_reset_status.h"
 
 #include <QOpenGLContext>
 
@@ -48,6 +49,11 @@ public:
 
     // GPU times of earlier frames that have come back (see ovGpuFrameTimer).
     size_t takeGpuFrameTimes(uint64_t* out, size_t capacity) { return gpuTimer_.take(out, capacity); }
+    // Around work that is no frame: its GPU time is left out.
+    void suspendFrameTiming() { gpuTimer_.suspend(); }
+    void resumeFrameTiming() { gpuTimer_.beginFrame(); }
+    // Whether the driver reset the GPU under this context (see ovResetStatus).
+    ovResetStatus::Status resetStatus() const { return resetStatus_.poll(); }
 
     QOpenGLContext* context() const { return context_.get(); }
     // The framebuffer that holds the finished frame (0: the window's back
@@ -77,6 +83,8 @@ private:
     unsigned frameRenderbuffers_[2] = {0, 0};
     ovGpuFrameTimer gpuTimer_;
     ovFramePacer pacer_;
+    ovResetStatus resetStatus_;
+    bool resetStatusAsked_ = false;
     void makeSampleTarget();
     void releaseSampleTarget();
     void showScaled();

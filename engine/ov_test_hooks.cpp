@@ -67,6 +67,15 @@ bool ovTestHookLists::fault(std::string_view kind, std::string_view name) const
     return false;
 }
 
+const std::string* ovTestHookLists::faultArgument(std::string_view kind) const
+{
+    for (const std::string& fault : faults_)
+        if (fault.size() > kind.size() && std::string_view(fault).substr(0, kind.size()) == kind &&
+            fault[kind.size()] == ':')
+            return &fault;
+    return nullptr;
+}
+
 const std::string* ovTestHookLists::grabPathForFrame(unsigned frame) const
 {
     for (const auto& [grabFrame, path] : grabs_)
@@ -97,6 +106,14 @@ bool fault(const char* kind, const char* name)
     if (!kind || !name)
         return false;
     return lists().fault(kind, name);
+}
+
+std::string faultArgument(const char* kind)
+{
+    if (!kind)
+        return {};
+    const std::string* entry = lists().faultArgument(kind);
+    return entry ? entry->substr(std::char_traits<char>::length(kind) + 1) : std::string();
 }
 
 std::string grabPathForFrame(unsigned frame)

@@ -18,6 +18,9 @@
 //       for its window, so that the rendering thread outlives the program's
 //       stop wait. "vsync:forced" reads back a swap interval of 1, as
 //       from a driver set to keep vertical sync on whatever is asked.
+//       "check:corrupt" changes one pixel of every check frame after the
+//       first, as a GPU that renders a wrong pixel would. "reset:N" reports
+//       a GPU reset at presented frame N, as a driver that lost the context.
 //   OV_TEST_GRAB="3:/tmp/frame3.png,20:/tmp/frame20.png"
 //       the back buffer of presented frame N (counted from 1) is written as a
 //       PNG file just before it is shown.
@@ -49,6 +52,8 @@ public:
     // True when the list holds "<kind>:<name>"; compared in place, since the
     // present path asks every frame.
     bool fault(std::string_view kind, std::string_view name) const;
+    // The name of the first "<kind>:<name>" entry, or none.
+    const std::string* faultArgument(std::string_view kind) const;
     // The file for frame `frame`, or none; nothing is looked up when no grab
     // was asked for, so a frame without hooks pays one test of an empty list.
     const std::string* grabPathForFrame(unsigned frame) const;
@@ -68,6 +73,8 @@ inline constexpr bool available = TUFTRUN_TEST_HOOKS != 0;
 int timerCheckClockRate();
 // True when OV_TEST_FAULTS holds "<kind>:<name>".
 bool fault(const char* kind, const char* name);
+// The name of the first "<kind>:<name>" in OV_TEST_FAULTS, or empty.
+std::string faultArgument(const char* kind);
 // The file to write frame `frame` to, or empty.
 std::string grabPathForFrame(unsigned frame);
 // In-process tests set the lists directly, while no rendering thread runs.
@@ -76,6 +83,7 @@ void setGrabs(const std::string& list);
 #else
 inline int timerCheckClockRate() { return 1; }
 inline bool fault(const char*, const char*) { return false; }
+inline std::string faultArgument(const char*) { return {}; }
 inline std::string grabPathForFrame(unsigned) { return {}; }
 inline void setFaults(const std::string&) {}
 inline void setGrabs(const std::string&) {}

@@ -35,6 +35,8 @@ enum class OptionId {
     DisableCatalystWarning,
     AddPostProcessing,
     NoGl3Context,
+    CheckInterval,
+    SaveErrors,
     ScoreServer,
     Results,
     FrameLog,
@@ -86,6 +88,8 @@ constexpr KnownOption knownOptions[] = {
     {"/disable_catalyst_warning", OptionId::DisableCatalystWarning, OptionForm::Switch},
     {"/add_post_processing", OptionId::AddPostProcessing, OptionForm::Switch},
     {"/no_gl3_ctx", OptionId::NoGl3Context, OptionForm::Switch},
+    {"/check_interval=", OptionId::CheckInterval, OptionForm::Integer},
+    {"/save_errors", OptionId::SaveErrors, OptionForm::Switch},
     {"/score_server=", OptionId::ScoreServer, OptionForm::Text},
     {"/results=", OptionId::Results, OptionForm::Text},
     {"/frame_log=", OptionId::FrameLog, OptionForm::Text},
@@ -328,6 +332,7 @@ private:
         case OptionId::AppProcessPriority: return parsed_.app_process_priority;
         case OptionId::AppCpuAffinity: return parsed_.app_cpu_affinity;
         case OptionId::RenderingCpuAffinity: return parsed_.rendering_cpu_affinity;
+        case OptionId::CheckInterval: return parsed_.check_interval_s;
         default: return 0;
         }
     }
@@ -387,6 +392,13 @@ private:
                 warnings_.push_back(format("%s is negative: it is read as %u frames, so the run goes on until you "
                                            "end it",
                                            name.c_str(), unsigned(run.max_frames)));
+            break;
+        case OptionId::CheckInterval:
+            if (parsed_.check_interval_s < 0)
+                warnings_.push_back(format("%s is negative: no check frames are drawn", name.c_str()));
+            else if (run.run_mode == 1 && !parsed_.startup_dialog)
+                warnings_.push_back(format("%s is not used: check frames are drawn in Stability Test runs only",
+                                           name.c_str()));
             break;
         case OptionId::AppThreadPriority:
         case OptionId::RenderingThreadPriority:

@@ -49,6 +49,13 @@ public:
         if (sink_)
             sink_->frameShown(frameNs, uint64_t(nowNs - startNs_), temperature_, sensors_);
     }
+    // Work that is no frame (a check frame) ran until `nowNs`: the next
+    // frame's time is measured from there.
+    void skipTo(int64_t nowNs) noexcept
+    {
+        if (nowNs > lastNs_)
+            lastNs_ = nowNs;
+    }
     // A GPU time the renderer read back for an earlier frame.
     void gpuFrameTime(uint64_t ns) noexcept { gpu_.add(ns); }
     // The end of a one-second window of `frames` frames; `temperature` is the

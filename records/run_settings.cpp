@@ -100,6 +100,8 @@ void RunSettings::setDefaults(unsigned processorCount)
     catalyst_warning = true;
     add_post_processing = false;
     gl3_context = true;
+    check_interval_s = 10;
+    save_errors = false;
     fullscreen_requested = 0;
     time_based = 1;
     score_server = defaultScoreServer();
@@ -170,6 +172,9 @@ void RunSettings::parseCommandLine(const char* text)
         add_post_processing = true;
     if (commandLineHas(text, "/no_gl3_ctx"))
         gl3_context = false;
+    readValuedOption(text, "/check_interval=", check_interval_s);
+    if (commandLineHas(text, "/save_errors"))
+        save_errors = true;
     if (const char* found = std::strstr(text, "/score_server=")) {
         const char* value = found + std::strlen("/score_server=");
         const std::string given(value, std::strcspn(value, " \t\r\n"));
@@ -248,6 +253,8 @@ const char* commandLineHelp()
            "  /disable_catalyst_warning    no driver-slowdown warning at start-up\n"
            "  /add_post_processing         post-processing pass in Stability Test runs\n"
            "  /no_gl3_ctx                  do not ask for an OpenGL 3 context\n"
+           "  /check_interval=SECONDS      Stability Test: a check frame every SECONDS, 0 = none (10)\n"
+           "  /save_errors                 write the first check frame and each differing one as PNG\n"
            "  /score_server=HOST[:PORT]    score server of the contest timer check (port 80 when left out)\n"
            "  /results=FILE                write the run's results as JSON to FILE at its end (no blanks in FILE)\n"
            "  /frame_log=FILE              write one CSV row per frame to FILE (no blanks in FILE)\n"

@@ -58,6 +58,10 @@ struct RunSettings {
     bool catalyst_warning = true;
     bool add_post_processing = false;
     bool gl3_context = true;
+    // Stability Test check frames: one every this many seconds, 0 for none
+    // ("/check_interval="); "/save_errors" writes them as pictures.
+    int check_interval_s = 10;
+    bool save_errors = false;
 
     // Active run parameters.
     int width = 0;

@@ -244,6 +244,20 @@ json gpuSummaryJson(const std::vector<SecondSample>& series)
             {"throttled_s", throttleKnown ? throttled : json(nullptr)}};
 }
 
+// A Stability Test with check frames on: how many were compared and which
+// differed from the first.
+json checkFramesJson(const RunSettings& s, const RunChecks& checks)
+{
+    json errors = json::array();
+    for (size_t i = 0; i < checks.errorsKept(); ++i)
+        errors.push_back({{"t_s", rounded(checks.error(i).time_s)}, {"pixels", checks.error(i).pixels}});
+    return {{"interval_s", s.check_interval_s},
+            {"checks", checks.checks()},
+            {"errors", checks.errors()},
+            {"first_error_s", checks.errorsKept() > 0 ? json(rounded(checks.error(0).time_s)) : json(nullptr)},
+            {"error_pixels", errors}};
+}
+
 } // namespace
 
 const char* runEndingName(RunEnding ending)
@@ -257,6 +271,8 @@ const char* runEndingName(RunEnding ending)
         return "signal";
     case RunEnding::Error:
         return "error";
+    case RunEnding::GpuReset:
+        return "gpu_reset";
     }
     return "error";
 }
@@ -282,6 +298,8 @@ std::string resultsRecordText(const ResultsInputs& in)
     // Only where the renderer measured it: never a made-up figure.
     if (const FrameTimeStats* gpu = in.frames.gpu())
         record["gpu_frame_time_ms"] = frameTimeJson(gpu->figures());
+    if (in.checks && !isBenchmarking(in.settings) && in.settings.check_interval_s > 0)
+        record["check_frames"] = checkFramesJson(in.settings, *in.checks);
     // Texts from the machine may hold bytes that are not UTF-8: replaced, not fatal.
     return record.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "records/frame_recorder.h"
+#include "records/run_checks.h"
 #include "records/run_settings.h"
 #include "records/run_stats.h"
 #include "records/system_summary.h"
@@ -17,6 +18,7 @@ enum class RunEnding {
     User,   // Escape, the close box, File > Exit, or a contest rule the user broke
     Signal, // SIGINT, SIGTERM or SIGHUP
     Error,  // the run could not be carried out (no scene)
+    GpuReset, // the driver reset the GPU and the run stopped there
 };
 const char* runEndingName(RunEnding ending);
 
@@ -31,6 +33,8 @@ struct ResultsInputs {
     std::chrono::system_clock::time_point requestedAt{};
     // The timer check after a contest run, once it has been made.
     std::optional<TimerCheckResult> postRunTimerCheck;
+    // The check frames' findings; none leaves them out.
+    const RunChecks* checks = nullptr;
 };
 
 // The record as JSON text (see README, "Results record").

@@ -255,8 +255,10 @@ TEST_F(ResultsRun, FrameTimesAgreeWithAnIndependentLogger)
     // A Stability Test, ended once the logger has written its log: it writes
     // it only when its logging time is up, never at the program's exit, and
     // how many frames fit in that time depends on how loaded the machine is.
-    options.arguments = {"--dlsym",     TUFTRUN_BINARY, "/nogui",     "/unattended",
-                         "/run_mode=2", "/width=96",    "/height=64", "/frame_log=" + frameLogPath};
+    // No check frames: the logger counts a check frame's time into the next
+    // frame, which the program's own frame times leave out.
+    options.arguments = {"--dlsym",     TUFTRUN_BINARY, "/nogui",     "/unattended",       "/run_mode=2",
+                         "/width=96",   "/height=64",   "/frame_log=" + frameLogPath, "/check_interval=0"};
     // As the program's own runs get it (tests/support/child_process.cpp).
     options.environment = {{"DISPLAY", x.display()},
                            {"LIBGL_ALWAYS_SOFTWARE", "1"},

@@ -113,6 +113,10 @@ TEST(CommandLineWarnings, ValuesTheRunDoesNotUseAsGivenSayWhatIsUsed)
         {{"/app_cpu_affinity=3", "/rendering_cpu_affinity=0"},
          {"\"/rendering_cpu_affinity=0\" selects no processor: the rendering thread runs on the process's "
           "processors"}},
+        {{"/nogui", "/run_mode=2", "/check_interval=-1"},
+         {"\"/check_interval=-1\" is negative: no check frames are drawn"}},
+        {{"/nogui", "/check_interval=5"},
+         {"\"/check_interval=5\" is not used: check frames are drawn in Stability Test runs only"}},
         // The startup dialog starts from values of its own.
         {{"/width=800", "--fullscreen", "/max_time=-1"},
          {"\"/width=800\" is not used: the startup dialog chooses the run (add /nogui to run from the command "
@@ -147,6 +151,8 @@ TEST(CommandLineWarnings, UsableCommandLinesGiveNone)
          "/no_gl3_ctx", "/nomenubar", "/noscore", "/unattended", "/quiet", "/score_server=scores.example:8080"},
         {"/nogui", "/nogui"}, // a switch given twice does the same
         {"/nogui", "--results=run.json", "/frame_log=/tmp/frames.csv"},
+        {"/nogui", "/run_mode=2", "/check_interval=0", "/save_errors"},
+        {"/check_interval=3"}, // the dialog may choose a Stability Test
     };
     for (const auto& arguments : cases) {
         std::ostringstream trace;

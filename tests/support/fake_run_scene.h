@@ -1,6 +1,7 @@
 #pragma once
 #include "bench/render_loop.h"
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,12 +25,51 @@ public:
     float sampleTemperature() override { return temperature; }
     void resetRunClock() override {}
     void releaseRenderContext() override { ++contextReleases; }
+    // Check frames: each one asked for is noted, takes `onCheck`'s time,
+    // and comes back with the next of `checkDiffering` (0 when it runs out)
+    // at the following turn.
+    bool startCheckFrame(double timeS) override
+    {
+        if (!checksWork)
+            return false;
+        checkTimes.push_back(timeS);
+        if (onCheck)
+            onCheck();
+        const uint64_t differing = checkDiffering.empty() ? 0 : checkDiffering.front();
+        if (!checkDiffering.empty())
+            checkDiffering.pop_front();
+        (checksHeld ? heldChecks : readyChecks).push_back(CheckFrameResult{timeS, checkTimes.size() == 1, differing});
+        return true;
+    }
+    void finishCheckFrames() override
+    {
+        readyChecks.insert(readyChecks.end(), heldChecks.begin(), heldChecks.end());
+        heldChecks.clear();
+    }
+    size_t takeCheckFrameResults(CheckFrameResult* out, size_t capacity) override
+    {
+        size_t count = 0;
+        for (; count < capacity && !readyChecks.empty(); ++count) {
+            out[count] = readyChecks.front();
+            readyChecks.pop_front();
+        }
+        return count;
+    }
+    bool gpuWasReset() override { return resetAtFrame > 0 && frames >= resetAtFrame; }
 
     int buildResult = 0;
     bool recordSteps = true;
     float temperature = 0.0f;
     std::function<void(size_t frame)> onFrame;
     std::vector<float> steps;
+    bool checksWork = true;
+    std::function<void()> onCheck;
+    std::deque<uint64_t> checkDiffering;
+    std::deque<CheckFrameResult> readyChecks;
+    bool checksHeld = false; // results only come back once the run finishes them
+    std::deque<CheckFrameResult> heldChecks;
+    std::vector<double> checkTimes;
+    long resetAtFrame = 0; // from this frame on the driver answers "reset"
     long frames = 0;
     int releases = 0;
     int contextReleases = 0;
