@@ -56,7 +56,8 @@ bool overlayGpuLine(const OverlayInputs& in, OverlayLine& line)
     const GpuReadings& gpu = *in.gpu;
     if (!gpu.temperature_c && !gpu.power_w && !gpu.gpu_clock_mhz && !gpu.gpu_load_pct)
         return false;
-    setLine(line, 10, 110);
+    // Under the check frames' "Errors: N" line, which a Stability Test shows at y 110.
+    setLine(line, 10, 130);
     setColour(line, 0.7f, 0.7f, 0.7f);
     char* out = line.text;
     size_t room = sizeof line.text;

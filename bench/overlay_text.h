@@ -31,7 +31,7 @@ void overlayHeadLines(const OverlayInputs& in, OverlayLine (&lines)[overlayHeadL
 // Line 5: "N percent" in a Benchmarking run, "Screenshot: F9" in a Stability Test.
 void overlayLastLine(const OverlayInputs& in, OverlayLine& line);
 
-// Under line 5 in a Stability Test: "GPU: 71°C  212 W  1845 MHz  97%" with
+// Under the errors line in a Stability Test: "GPU: 71°C  212 W  1845 MHz  97%" with
 // the values the card tells (temperature, power, core clock, load), each
 // left out when unknown. False, and nothing to draw, in a Benchmarking run or
 // when no value is known.

@@ -202,7 +202,7 @@ TEST(Overlay, GpuLineInStabilityTestsWithTheKnownValues)
             continue;
         EXPECT_EQ(text(line), c.expected);
         EXPECT_EQ(line.x, 10);
-        EXPECT_EQ(line.y, 110) << "under \"Screenshot: F9\"";
+        EXPECT_EQ(line.y, 130) << "under \"Screenshot: F9\" and \"Errors: N\"";
     }
 }
 
