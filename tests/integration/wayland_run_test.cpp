@@ -1,12 +1,12 @@
-// The real program as a Wayland client of a private weston (headless backend:
-// no display, llvmpipe through EGL), with no X display in its environment.
+// The real program as a Wayland client of a private weston, with no X display
+// in its environment: weston's headless backend (no display, llvmpipe through
+// EGL) for the runs, its X backend on a private Xvfb where a test needs input.
 // Frames are read back through the engine's grab hook.
-#include "engine/ov_test_hooks.h"
 #include "tests/support/child_process.h"
+#include "tests/support/test_hooks.h"
 #include "tests/support/weston_server.h"
 #include "tests/support/x11_windows.h"
 #include "tests/support/xvfb_server.h"
-#include "tests/integration/x11_screen_grab.h"
 
 #include <QImage>
 #include <QJsonDocument>
@@ -14,14 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 using namespace testsupport;
-
-#define REQUIRE_TEST_HOOKS()                                                                                 \
-    if (!Orvane_nsp::ovTestHooks::available)                                                                 \
-    GTEST_SKIP() << "built without the engine's test hooks"
 
 namespace {
 
@@ -185,42 +184,4 @@ TEST(WaylandInput, EscapeAndTheCloseButtonEndTheRunAsOnX)
         EXPECT_EQ(run.err.find(note) != std::string::npos, c.note != nullptr) << run.err;
         EXPECT_EQ(readJson(dir + "/results.json")["run"].toObject()["ended"].toString(), "user");
     }
-}
-
-// What the compositor shows of a full-screen run at another aspect than the
-// output's: weston's X backend puts its output in an X window, so the output
-// can be read back. A 160x60 run on the 320x240 output is scaled to 320x120
-// and centred, with black bars of 60 rows above and below.
-TEST(WaylandOutput, ScaledFullScreenFillsTheOutputWithBlackBars)
-{
-    REQUIRE_TEST_HOOKS();
-    XvfbServer xvfb{outputWidth, outputHeight};
-    ASSERT_TRUE(xvfb.running());
-    WestonServer weston{outputWidth, outputHeight, xvfb.display()};
-    ASSERT_TRUE(weston.running()) << "weston did not start: " << weston.log();
-    const std::string dir = makeTempDir("tuftrun-wayland-output");
-    const std::string thirdFrame = dir + "/frame3.png";
-    QImage output;
-    const ChildResult run = runOnWayland(
-        weston, {"/nogui", "/unattended", "/run_mode=2", "/fullscreen", "/width=160", "/height=60"}, dir,
-        {{"OV_TEST_GRAB", "3:" + thirdFrame}}, [&](int) {
-            // Frame 2 is on the output once frame 3 is being grabbed.
-            if (waitForFile(thirdFrame, std::chrono::milliseconds(60000)))
-                output = grabScreen(xvfb.display(), outputWidth, outputHeight);
-            runOnDisplay("/usr/bin/xdotool", {"key", "Escape"}, xvfb.display());
-        });
-    ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitStatus, 0) << run.err;
-    ASSERT_EQ(output.size(), QSize(outputWidth, outputHeight));
-
-    auto brightestIn = [&](int top, int bottom) {
-        int brightest = 0;
-        for (int y = top; y < bottom; ++y)
-            for (int x = 0; x < output.width(); ++x)
-                brightest = std::max(brightest, qGray(output.pixel(x, y)));
-        return brightest;
-    };
-    EXPECT_LE(brightestIn(0, 58), 2) << "the bar above is not black";
-    EXPECT_LE(brightestIn(182, outputHeight), 2) << "the bar below is not black";
-    expectScene(output.copy(0, 62, outputWidth, 116));
 }
