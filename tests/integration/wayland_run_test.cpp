@@ -1,0 +1,187 @@
+// The real program as a Wayland client of a private weston, with no X display
+// in its environment: weston's headless backend (no display, llvmpipe through
+// EGL) for the runs, its X backend on a private Xvfb where a test needs input.
+// Frames are read back through the engine's grab hook.
+#include "tests/support/child_process.h"
+#include "tests/support/test_hooks.h"
+#include "tests/support/weston_server.h"
+#include "tests/support/x11_windows.h"
+#include "tests/support/xvfb_server.h"
+
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace testsupport;
+
+namespace {
+
+constexpr auto runLimit = std::chrono::milliseconds(120000);
+constexpr int outputWidth = 320, outputHeight = 240;
+
+ChildResult runOnWayland(const WestonServer& weston, std::vector<std::string> arguments, const std::string& dir,
+                         std::map<std::string, std::string> environment = {},
+                         std::function<void(int)> whileRunning = {})
+{
+    ChildOptions options;
+    options.arguments = std::move(arguments);
+    options.environment = std::move(environment);
+    options.environment["WAYLAND_DISPLAY"] = weston.socketName();
+    options.environment["XDG_RUNTIME_DIR"] = weston.runtimeDir();
+    options.environment["QT_QPA_PLATFORM"] = "wayland";
+    options.environment["LIBGL_ALWAYS_SOFTWARE"] = "1";
+    options.unsetEnvironment = {"DISPLAY"};
+    for (const char* hook : {"OV_TEST_FAULTS", "OV_TEST_GRAB", "TUFTRUN_SYSFS_ROOT"})
+        if (!options.environment.count(hook))
+            options.unsetEnvironment.push_back(hook);
+    options.workingDirectory = dir;
+    options.timeLimit = runLimit;
+    options.whileRunning = std::move(whileRunning);
+    return runChild(TUFTRUN_BINARY, options);
+}
+
+QJsonObject readJson(const std::string& path)
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(readFile(path))).object();
+}
+
+// The fur scene is in the picture: its dark background and the bright fur
+// and text, not a blank or black frame.
+void expectScene(const QImage& frame)
+{
+    int dark = 0, bright = 0;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x) {
+            const int grey = qGray(frame.pixel(x, y));
+            dark += grey < 60 ? 1 : 0;
+            bright += grey > 150 ? 1 : 0;
+        }
+    EXPECT_GT(dark, frame.width() * frame.height() / 4);
+    EXPECT_GT(bright, 50);
+}
+
+class WaylandRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(dir.empty());
+        ASSERT_TRUE(weston.running()) << "weston did not start: " << weston.log();
+    }
+    std::string dir = makeTempDir("tuftrun-wayland");
+    WestonServer weston{outputWidth, outputHeight};
+};
+
+} // namespace
+
+// Windowed, full screen at the output's own size, and full screen at a
+// smaller size, which Wayland cannot switch to: every run ends by its frame
+// limit, and every figure is the run's size - the grabbed frame, the results
+// record and the score log - whatever the window's size on the output.
+TEST_F(WaylandRun, FrameLimitedRunsReportTheRunsSize)
+{
+    REQUIRE_TEST_HOOKS();
+    struct Case {
+        const char* name;
+        int width, height;
+        bool fullscreen;
+        bool scaled; // drawn off screen and scaled to the output
+    };
+    for (const Case& c : {Case{"windowed", 160, 120, false, false},
+                          Case{"full screen at the output's size", outputWidth, outputHeight, true, false},
+                          Case{"full screen at a smaller size", 160, 120, true, true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string runDir = makeTempDir("tuftrun-wayland-run");
+        std::vector<std::string> arguments{"/nogui", "/unattended", "/width=" + std::to_string(c.width),
+                                           "/height=" + std::to_string(c.height), "/max_frames=3",
+                                           "/results=" + runDir + "/results.json"};
+        if (c.fullscreen)
+            arguments.push_back("/fullscreen");
+        const ChildResult run = runOnWayland(weston, arguments, runDir, {{"OV_TEST_GRAB", "2:" + runDir + "/frame.png"}});
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitStatus, 0) << run.err << weston.log();
+
+        const QImage frame = QImage(QString::fromStdString(runDir + "/frame.png")).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(frame.size(), QSize(c.width, c.height)) << run.err;
+        expectScene(frame);
+
+        const QJsonObject runPart = readJson(runDir + "/results.json")["run"].toObject();
+        EXPECT_EQ(runPart["width"].toInt(), c.width);
+        EXPECT_EQ(runPart["height"].toInt(), c.height);
+        EXPECT_EQ(runPart["fullscreen"].toBool(), c.fullscreen);
+        EXPECT_EQ(runPart["ended"].toString(), "limit") << readFile(runDir + "/results.json");
+        const std::string resolution = "[Resolution=" + std::to_string(c.width) + "x" + std::to_string(c.height) + "]";
+        EXPECT_NE(readFile(runDir + "/Tuftrun-Scores.txt").find(resolution), std::string::npos);
+
+        const std::string trace = readFile(runDir + "/orvane_trace.log");
+        EXPECT_EQ(trace.find("scaled to the output") != std::string::npos, c.scaled) << trace;
+    }
+}
+
+// Input: weston's headless backend has no input devices, so this weston runs
+// in an X window on a private Xvfb, where a key or click sent to that window
+// goes to the Wayland client weston has focused; the program itself sees no
+// X display. Escape ends a Stability Test as an ordinary end (status 0) and a
+// Benchmarking run before its limit as an early end (status 1, the note).
+// Closing the window - the close button of the title bar the toolkit draws
+// itself on weston, which has no server-side decorations - ends the run as a
+// window manager's close box does on X.
+TEST(WaylandInput, EscapeAndTheCloseButtonEndTheRunAsOnX)
+{
+    REQUIRE_TEST_HOOKS();
+    XvfbServer xvfb{outputWidth, outputHeight};
+    ASSERT_TRUE(xvfb.running());
+    WestonServer weston{outputWidth, outputHeight, xvfb.display()};
+    ASSERT_TRUE(weston.running()) << "weston did not start: " << weston.log();
+    // A window whose frame (3 px at the sides and bottom, a 30 px title bar)
+    // fills the output sits at its top-left corner; the close button is the
+    // title bar's last, 18 px wide, 3 px from the frame's right edge.
+    const std::vector<std::string> closeButtonClick{"mousemove", std::to_string(outputWidth - 3 - 9), "15", "click", "1"};
+    const std::vector<std::string> escape{"key", "Escape"};
+    struct Case {
+        const char* name;
+        const char* mode;
+        int width, height;
+        std::vector<std::string> input; // xdotool's arguments
+        int exitStatus;
+        const char* note; // the early-end note, or none
+    };
+    for (const Case& c : {Case{"Escape in a Stability Test", "/run_mode=2", 160, 120, escape, 0, nullptr},
+                          Case{"Escape in Benchmarking", "/run_mode=1", 160, 120, escape, 1, "(Escape)"},
+                          Case{"close button in Benchmarking", "/run_mode=1", outputWidth - 6, outputHeight - 33, closeButtonClick, 1,
+                               "(window closed)"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = makeTempDir("tuftrun-wayland-input");
+        // Frame 1 is grabbed before it is shown; once frame 2 is, the window
+        // is on the output and weston has given it the keyboard.
+        const std::string secondFrame = dir + "/frame2.png";
+        bool running = false;
+        const ChildResult run = runOnWayland(
+            weston,
+            {"/nogui", "/unattended", c.mode, "/width=" + std::to_string(c.width),
+             "/height=" + std::to_string(c.height), "/max_frames=100000", "/results=" + dir + "/results.json"},
+            dir, {{"OV_TEST_GRAB", "2:" + secondFrame}}, [&](int) {
+                running = waitForFile(secondFrame, std::chrono::milliseconds(60000));
+                // No window manager: X gives keys to the window under the
+                // pointer, weston's.
+                runOnDisplay("/usr/bin/xdotool",
+                             {"mousemove", std::to_string(outputWidth / 2), std::to_string(outputHeight / 2)},
+                             xvfb.display());
+                runOnDisplay("/usr/bin/xdotool", c.input, xvfb.display());
+            });
+        ASSERT_TRUE(running) << run.err;
+        ASSERT_FALSE(run.timedOut) << "the input did not end the run";
+        EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
+        const std::string note = c.note ? std::string("Tuftrun: the run was ended before its limit ") + c.note + ".\n"
+                                        : "the run was ended before its limit";
+        EXPECT_EQ(run.err.find(note) != std::string::npos, c.note != nullptr) << run.err;
+        EXPECT_EQ(readJson(dir + "/results.json")["run"].toObject()["ended"].toString(), "user");
+    }
+}
