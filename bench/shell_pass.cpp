@@ -22,21 +22,26 @@ void ShellPass::draw(const FurSceneObjects& objects, const FurConstants& constan
     renderer->bindVertexData(mesh);
     renderer->bindIndexData(mesh);
     shader->bind();
-    shader->setUniform1f("elapsedTime", elapsedMs);
+    const UniformHandles& uniforms = handlesFor(*shader);
+    shader->setUniform1f(uniforms.elapsedTime, elapsedMs);
 
+    renderer->setActiveTextureUnit(1);
+    const ovTexture* boundLayer = nullptr;
     for (int32_t i = 0; i < constants.shellCount; ++i) {
         const float layer = furShellLayer(i, constants.shellCount);
         const float furLength = layer * constants.maxFurLength;
-        shader->setUniform1f("FurLength", furLength);
-        shader->setUniform1f("Layer", layer);
+        shader->setUniform1f(uniforms.furLength, furLength);
+        shader->setUniform1f(uniforms.layer, layer);
         const int32_t k = furShellTexture(i, constants.shellCount, constants.furTextureCount);
-        renderer->setActiveTextureUnit(1);
         // A layer the engine could not make has nothing to show: its shells are skipped.
         ovTexture* texture =
             k >= 0 && size_t(k) < objects.furTextures.size() ? objects.furTextures[size_t(k)] : nullptr;
         if (!texture)
             continue;
-        texture->bind(OV_RENDER_PASS_TYPE::Main);
+        if (texture != boundLayer) {
+            texture->bind(OV_RENDER_PASS_TYPE::Main);
+            boundLayer = texture;
+        }
         renderer->drawMeshData(mesh);
         if (probe_)
             probe_->shellDrawn(i);
@@ -47,4 +52,16 @@ void ShellPass::draw(const FurSceneObjects& objects, const FurConstants& constan
     renderer->unbindIndexData(mesh);
     renderer->unbindVertexData(mesh);
     renderer->setActiveTextureUnit(0);
+}
+
+const ShellPass::UniformHandles& ShellPass::handlesFor(const ovGpuShader& shader)
+{
+    if (handles_.shader != &shader || handles_.linkGeneration != shader.linkGeneration()) {
+        handles_.shader = &shader;
+        handles_.linkGeneration = shader.linkGeneration();
+        handles_.elapsedTime = shader.uniformHandle("elapsedTime");
+        handles_.furLength = shader.uniformHandle("FurLength");
+        handles_.layer = shader.uniformHandle("Layer");
+    }
+    return handles_;
 }

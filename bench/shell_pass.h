@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/ov_gpu_shader.h"
+
 #include <cstdint>
 
 struct FurConstants;
@@ -15,7 +17,11 @@ public:
 // The load of the benchmark: the fur mesh made current once and drawn once per
 // shell, pushed further out each time and textured with a sparser layer.
 // Between two draws only the "FurLength" and "Layer" uniforms and the layer
-// texture on unit 1 change.
+// texture on unit 1 change; the layer texture is bound only when it differs
+// from the last shell's (several shells in a row share one).
+//
+// The shader's uniforms are resolved once per link of the fur shader and
+// kept: the loop sets them by handle, never by name.
 //
 // GL state: the fur material's rasterizer, colour, texture (unit 0) and
 // blending state, the mesh's model transform and arrays and the fur shader
@@ -29,5 +35,13 @@ public:
     void draw(const FurSceneObjects& objects, const FurConstants& constants, float elapsedMs);
 
 private:
+    struct UniformHandles {
+        const Orvane_nsp::ovGpuShader* shader = nullptr;
+        unsigned linkGeneration = 0;
+        Orvane_nsp::ovGpuShader::Handle elapsedTime, furLength, layer;
+    };
+    const UniformHandles& handlesFor(const Orvane_nsp::ovGpuShader& shader);
+
     ShellPassProbe* probe_;
+    UniformHandles handles_;
 };

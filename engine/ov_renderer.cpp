@@ -396,6 +396,9 @@ void ovRenderer::createFont(ovFont* font)
 {
     if (!font)
         return;
+    // A new atlas may take the place (and the texture name) of one released:
+    // no layout of the old glyphs may be taken for it.
+    textLayouts_ = {};
     auto atlas = std::make_unique<ovGlyphAtlas>(font->faceName, font->height);
     ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Info, "createFont: \"%s\" %d px -> %s", font->faceName,
                                         font->height, atlas->resolvedFamily());
@@ -407,6 +410,7 @@ void ovRenderer::releaseFont(ovFont* font)
 {
     if (!font)
         return;
+    textLayouts_ = {};
     if (ovGlyphAtlas* atlas = font->atlas())
         atlas->releaseGpu();
     font->setAtlas(nullptr);
@@ -445,6 +449,57 @@ void ovRenderer::beginText(OV_RENDER_PASS_TYPE)
     gl_->glTexCoordPointer(2, GL_FLOAT, 4 * sizeof(float), textVertices_ + 2);
 }
 
+const ovRenderer::TextLayout& ovRenderer::layoutText(const ovFont& font, const ovGlyphAtlas& atlas,
+                                                     unsigned atlasTexture)
+{
+    ++textUse_;
+    const char* text = font.getText();
+    TextLayout* oldest = &textLayouts_[0];
+    for (TextLayout& layout : textLayouts_) {
+        if (layout.x == font.x && layout.y == font.y && layout.atlas == &atlas &&
+            layout.atlasTexture == atlasTexture && layout.text == text) {
+            layout.lastUse = textUse_;
+            return layout;
+        }
+        if (layout.lastUse < oldest->lastUse)
+            oldest = &layout;
+    }
+
+    TextLayout& layout = *oldest;
+    layout.text = text;
+    layout.x = font.x;
+    layout.y = font.y;
+    layout.atlas = &atlas;
+    layout.atlasTexture = atlasTexture;
+    layout.lastUse = textUse_;
+    layout.vertices.clear();
+    const float sScale = 1.0f / float(atlas.atlasWidth());
+    const float tScale = 1.0f / float(atlas.atlasHeight());
+    const float cellWidth = float(atlas.cellWidth());
+    const float cellHeight = float(atlas.cellHeight());
+    float penX = float(font.x);
+    float penY = float(font.y);
+    for (const char* c = text; *c && layout.vertices.size() < size_t(maxTextQuads) * 16; ++c) {
+        const auto byte = static_cast<uint8_t>(*c);
+        if (byte == '\n') {
+            penX = float(font.x);
+            penY += cellHeight;
+            continue;
+        }
+        if (byte < ovGlyphAtlas::firstChar)
+            continue;
+        const int cell = byte - ovGlyphAtlas::firstChar;
+        const float s0 = float((cell % ovGlyphAtlas::columns) * atlas.cellWidth()) * sScale;
+        const float t0 = float((cell / ovGlyphAtlas::columns) * atlas.cellHeight()) * tScale;
+        const float s1 = s0 + cellWidth * sScale;
+        const float t1 = t0 + cellHeight * tScale;
+        const float x0 = penX, y0 = penY, x1 = penX + cellWidth, y1 = penY + cellHeight;
+        layout.vertices.insert(layout.vertices.end(), {x0, y0, s0, t0, x1, y0, s1, t0, x1, y1, s1, t1, x0, y1, s0, t1});
+        penX += float(atlas.advance(byte));
+    }
+    return layout;
+}
+
 void ovRenderer::drawText(ovFont* font)
 {
     ovGlyphAtlas* atlas = font ? font->atlas() : nullptr;
@@ -453,38 +508,13 @@ void ovRenderer::drawText(ovFont* font)
     const unsigned texture = atlas->texture();
     if (!texture)
         return;
-    gl_->glBindTexture(GL_TEXTURE_2D, texture);
-
-    const float sScale = 1.0f / float(atlas->atlasWidth());
-    const float tScale = 1.0f / float(atlas->atlasHeight());
-    const float cellWidth = float(atlas->cellWidth());
-    const float cellHeight = float(atlas->cellHeight());
-    int quads = 0;
-    float penX = float(font->x);
-    float penY = float(font->y);
-    for (const char* c = font->getText(); *c && quads < maxTextQuads; ++c) {
-        const auto byte = static_cast<uint8_t>(*c);
-        if (byte == '\n') {
-            penX = float(font->x);
-            penY += cellHeight;
-            continue;
-        }
-        if (byte < ovGlyphAtlas::firstChar)
-            continue;
-        const int cell = byte - ovGlyphAtlas::firstChar;
-        const float s0 = float((cell % ovGlyphAtlas::columns) * atlas->cellWidth()) * sScale;
-        const float t0 = float((cell / ovGlyphAtlas::columns) * atlas->cellHeight()) * tScale;
-        const float s1 = s0 + cellWidth * sScale;
-        const float t1 = t0 + cellHeight * tScale;
-        float* v = textVertices_ + quads * 16;
-        const float x0 = penX, y0 = penY, x1 = penX + cellWidth, y1 = penY + cellHeight;
-        const float quad[16] = {x0, y0, s0, t0, x1, y0, s1, t0, x1, y1, s1, t1, x0, y1, s0, t1};
-        std::copy(quad, quad + 16, v);
-        penX += float(atlas->advance(byte));
-        ++quads;
-    }
+    const TextLayout& layout = layoutText(*font, *atlas, texture);
+    const int quads = int(layout.vertices.size() / 16);
     if (quads == 0)
         return;
+    // The vertex arrays point at textVertices_ (set once in beginText).
+    std::copy(layout.vertices.begin(), layout.vertices.end(), textVertices_);
+    gl_->glBindTexture(GL_TEXTURE_2D, texture);
     if (font->style == 1) {
         gl_->glColor4f(0.0f, 0.0f, 0.0f, 0.8f);
         gl_->glTranslatef(1.0f, 1.0f, 0.0f);
