@@ -2,8 +2,12 @@
 #include "engine/ov_gpu_shader.h"
 
 #include <cstdint>
+#include <vector>
 
 struct FurConstants;
+namespace Orvane_nsp {
+class ovTexture;
+}
 struct FurSceneObjects;
 
 // Sees each shell right after its draw call, with the GL state of that draw
@@ -35,6 +39,15 @@ public:
     void draw(const FurSceneObjects& objects, const FurConstants& constants, float elapsedMs);
 
 private:
+    // What one shell needs, worked out once for a set of constants and layer
+    // textures rather than again for every shell of every frame.
+    struct ShellStep {
+        float layer;
+        float furLength;
+        Orvane_nsp::ovTexture* texture; // none: the layer could not be made, the shell is skipped
+    };
+    const std::vector<ShellStep>& stepsFor(const FurSceneObjects& objects, const FurConstants& constants);
+
     struct UniformHandles {
         const Orvane_nsp::ovGpuShader* shader = nullptr;
         unsigned linkGeneration = 0;
@@ -44,4 +57,10 @@ private:
 
     ShellPassProbe* probe_;
     UniformHandles handles_;
+    std::vector<ShellStep> steps_;
+    // What steps_ was worked out for.
+    int32_t stepsShellCount_ = -1;
+    int32_t stepsTextureCount_ = -1;
+    float stepsMaxFurLength_ = 0.0f;
+    std::vector<Orvane_nsp::ovTexture*> stepsTextures_;
 };

@@ -10,6 +10,7 @@
 #include <QOpenGLVersionFunctionsFactory>
 
 #include <algorithm>
+#include <cstring>
 #include <cstddef>
 
 namespace Orvane_nsp {
@@ -399,6 +400,7 @@ void ovRenderer::createFont(ovFont* font)
     // A new atlas may take the place (and the texture name) of one released:
     // no layout of the old glyphs may be taken for it.
     textLayouts_ = {};
+    glyphCellsAtlas_ = nullptr;
     auto atlas = std::make_unique<ovGlyphAtlas>(font->faceName, font->height);
     ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Info, "createFont: \"%s\" %d px -> %s", font->faceName,
                                         font->height, atlas->resolvedFamily());
@@ -411,6 +413,7 @@ void ovRenderer::releaseFont(ovFont* font)
     if (!font)
         return;
     textLayouts_ = {};
+    glyphCellsAtlas_ = nullptr;
     if (ovGlyphAtlas* atlas = font->atlas())
         atlas->releaseGpu();
     font->setAtlas(nullptr);
@@ -465,6 +468,22 @@ const ovRenderer::TextLayout& ovRenderer::layoutText(const ovFont& font, const o
             oldest = &layout;
     }
 
+    if (glyphCellsAtlas_ != &atlas || glyphCellsTexture_ != atlasTexture) {
+        glyphCellsAtlas_ = &atlas;
+        glyphCellsTexture_ = atlasTexture;
+        const float sScale = 1.0f / float(atlas.atlasWidth());
+        const float tScale = 1.0f / float(atlas.atlasHeight());
+        for (int byte = ovGlyphAtlas::firstChar; byte < 256; ++byte) {
+            const int cell = byte - ovGlyphAtlas::firstChar;
+            GlyphCell& glyph = glyphCells_[size_t(byte)];
+            glyph.s0 = float((cell % ovGlyphAtlas::columns) * atlas.cellWidth()) * sScale;
+            glyph.t0 = float((cell / ovGlyphAtlas::columns) * atlas.cellHeight()) * tScale;
+            glyph.s1 = glyph.s0 + float(atlas.cellWidth()) * sScale;
+            glyph.t1 = glyph.t0 + float(atlas.cellHeight()) * tScale;
+            glyph.advance = float(atlas.advance(uint8_t(byte)));
+        }
+    }
+
     TextLayout& layout = *oldest;
     layout.text = text;
     layout.x = font.x;
@@ -472,14 +491,15 @@ const ovRenderer::TextLayout& ovRenderer::layoutText(const ovFont& font, const o
     layout.atlas = &atlas;
     layout.atlasTexture = atlasTexture;
     layout.lastUse = textUse_;
-    layout.vertices.clear();
-    const float sScale = 1.0f / float(atlas.atlasWidth());
-    const float tScale = 1.0f / float(atlas.atlasHeight());
+    // Room for every glyph, cut back to those laid out: no growth per glyph.
+    layout.vertices.resize(std::min(layout.text.size(), size_t(maxTextQuads)) * 16);
+    float* v = layout.vertices.data();
+    float* const end = v + layout.vertices.size();
     const float cellWidth = float(atlas.cellWidth());
     const float cellHeight = float(atlas.cellHeight());
     float penX = float(font.x);
     float penY = float(font.y);
-    for (const char* c = text; *c && layout.vertices.size() < size_t(maxTextQuads) * 16; ++c) {
+    for (const char* c = text; *c && v < end; ++c) {
         const auto byte = static_cast<uint8_t>(*c);
         if (byte == '\n') {
             penX = float(font.x);
@@ -488,15 +508,15 @@ const ovRenderer::TextLayout& ovRenderer::layoutText(const ovFont& font, const o
         }
         if (byte < ovGlyphAtlas::firstChar)
             continue;
-        const int cell = byte - ovGlyphAtlas::firstChar;
-        const float s0 = float((cell % ovGlyphAtlas::columns) * atlas.cellWidth()) * sScale;
-        const float t0 = float((cell / ovGlyphAtlas::columns) * atlas.cellHeight()) * tScale;
-        const float s1 = s0 + cellWidth * sScale;
-        const float t1 = t0 + cellHeight * tScale;
+        const GlyphCell& glyph = glyphCells_[byte];
         const float x0 = penX, y0 = penY, x1 = penX + cellWidth, y1 = penY + cellHeight;
-        layout.vertices.insert(layout.vertices.end(), {x0, y0, s0, t0, x1, y0, s1, t0, x1, y1, s1, t1, x0, y1, s0, t1});
-        penX += float(atlas.advance(byte));
+        const float quad[16] = {x0, y0, glyph.s0, glyph.t0, x1, y0, glyph.s1, glyph.t0,
+                                x1, y1, glyph.s1, glyph.t1, x0, y1, glyph.s0, glyph.t1};
+        std::copy(quad, quad + 16, v);
+        v += 16;
+        penX += glyph.advance;
     }
+    layout.vertices.resize(size_t(v - layout.vertices.data()));
     return layout;
 }
 

@@ -162,6 +162,14 @@ private:
     const TextLayout& layoutText(const ovFont& font, const ovGlyphAtlas& atlas, unsigned atlasTexture);
     std::array<TextLayout, 16> textLayouts_;
     unsigned textUse_ = 0;
+    // Each character's cell in the atlas as texture coordinates, and its
+    // advance: worked out once per atlas, not for every glyph laid out.
+    struct GlyphCell {
+        float s0, t0, s1, t1, advance;
+    };
+    std::array<GlyphCell, 256> glyphCells_{};
+    const ovGlyphAtlas* glyphCellsAtlas_ = nullptr;
+    unsigned glyphCellsTexture_ = 0;
 };
 
 } // namespace Orvane_nsp
