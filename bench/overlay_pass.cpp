@@ -28,7 +28,7 @@ void OverlayPass::drawLogo(const FurSceneObjects& objects, float stepSeconds)
 
 void OverlayPass::drawLine(ovFont& font, const OverlayLine& line)
 {
-    font.setText("%s", line.text);
+    font.setPlainText(line.text);
     font.x = line.x;
     font.y = line.y;
     if (line.setsColour) {

@@ -22,21 +22,22 @@ void ShellPass::draw(const FurSceneObjects& objects, const FurConstants& constan
     renderer->bindVertexData(mesh);
     renderer->bindIndexData(mesh);
     shader->bind();
-    shader->setUniform1f("elapsedTime", elapsedMs);
+    const UniformHandles& uniforms = handlesFor(*shader);
+    shader->setUniform1f(uniforms.elapsedTime, elapsedMs);
 
-    for (int32_t i = 0; i < constants.shellCount; ++i) {
-        const float layer = furShellLayer(i, constants.shellCount);
-        const float furLength = layer * constants.maxFurLength;
-        shader->setUniform1f("FurLength", furLength);
-        shader->setUniform1f("Layer", layer);
-        const int32_t k = furShellTexture(i, constants.shellCount, constants.furTextureCount);
-        renderer->setActiveTextureUnit(1);
-        // A layer the engine could not make has nothing to show: its shells are skipped.
-        ovTexture* texture =
-            k >= 0 && size_t(k) < objects.furTextures.size() ? objects.furTextures[size_t(k)] : nullptr;
-        if (!texture)
+    renderer->setActiveTextureUnit(1);
+    const ovTexture* boundLayer = nullptr;
+    const std::vector<ShellStep>& steps = stepsFor(objects, constants);
+    for (int32_t i = 0; i < int32_t(steps.size()); ++i) {
+        const ShellStep& step = steps[size_t(i)];
+        shader->setUniform1f(uniforms.furLength, step.furLength);
+        shader->setUniform1f(uniforms.layer, step.layer);
+        if (!step.texture)
             continue;
-        texture->bind(OV_RENDER_PASS_TYPE::Main);
+        if (step.texture != boundLayer) {
+            step.texture->bind(OV_RENDER_PASS_TYPE::Main);
+            boundLayer = step.texture;
+        }
         renderer->drawMeshData(mesh);
         if (probe_)
             probe_->shellDrawn(i);
@@ -47,4 +48,38 @@ void ShellPass::draw(const FurSceneObjects& objects, const FurConstants& constan
     renderer->unbindIndexData(mesh);
     renderer->unbindVertexData(mesh);
     renderer->setActiveTextureUnit(0);
+}
+
+const ShellPass::UniformHandles& ShellPass::handlesFor(const ovGpuShader& shader)
+{
+    if (handles_.shader != &shader || handles_.linkGeneration != shader.linkGeneration()) {
+        handles_.shader = &shader;
+        handles_.linkGeneration = shader.linkGeneration();
+        handles_.elapsedTime = shader.uniformHandle("elapsedTime");
+        handles_.furLength = shader.uniformHandle("FurLength");
+        handles_.layer = shader.uniformHandle("Layer");
+    }
+    return handles_;
+}
+
+const std::vector<ShellPass::ShellStep>& ShellPass::stepsFor(const FurSceneObjects& objects,
+                                                            const FurConstants& constants)
+{
+    if (stepsShellCount_ == constants.shellCount && stepsTextureCount_ == constants.furTextureCount &&
+        stepsMaxFurLength_ == constants.maxFurLength && stepsTextures_ == objects.furTextures)
+        return steps_;
+    stepsShellCount_ = constants.shellCount;
+    stepsTextureCount_ = constants.furTextureCount;
+    stepsMaxFurLength_ = constants.maxFurLength;
+    stepsTextures_ = objects.furTextures;
+    steps_.clear();
+    for (int32_t i = 0; i < constants.shellCount; ++i) {
+        const float layer = furShellLayer(i, constants.shellCount);
+        const int32_t k = furShellTexture(i, constants.shellCount, constants.furTextureCount);
+        // A layer the engine could not make has nothing to show: its shells are skipped.
+        ovTexture* texture =
+            k >= 0 && size_t(k) < objects.furTextures.size() ? objects.furTextures[size_t(k)] : nullptr;
+        steps_.push_back({layer, layer * constants.maxFurLength, texture});
+    }
+    return steps_;
 }

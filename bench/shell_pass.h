@@ -1,7 +1,13 @@
 #pragma once
+#include "engine/ov_gpu_shader.h"
+
 #include <cstdint>
+#include <vector>
 
 struct FurConstants;
+namespace Orvane_nsp {
+class ovTexture;
+}
 struct FurSceneObjects;
 
 // Sees each shell right after its draw call, with the GL state of that draw
@@ -15,7 +21,11 @@ public:
 // The load of the benchmark: the fur mesh made current once and drawn once per
 // shell, pushed further out each time and textured with a sparser layer.
 // Between two draws only the "FurLength" and "Layer" uniforms and the layer
-// texture on unit 1 change.
+// texture on unit 1 change; the layer texture is bound only when it differs
+// from the last shell's (several shells in a row share one).
+//
+// The shader's uniforms are resolved once per link of the fur shader and
+// kept: the loop sets them by handle, never by name.
 //
 // GL state: the fur material's rasterizer, colour, texture (unit 0) and
 // blending state, the mesh's model transform and arrays and the fur shader
@@ -29,5 +39,28 @@ public:
     void draw(const FurSceneObjects& objects, const FurConstants& constants, float elapsedMs);
 
 private:
+    // What one shell needs, worked out once for a set of constants and layer
+    // textures rather than again for every shell of every frame.
+    struct ShellStep {
+        float layer;
+        float furLength;
+        Orvane_nsp::ovTexture* texture; // none: the layer could not be made, the shell is skipped
+    };
+    const std::vector<ShellStep>& stepsFor(const FurSceneObjects& objects, const FurConstants& constants);
+
+    struct UniformHandles {
+        const Orvane_nsp::ovGpuShader* shader = nullptr;
+        unsigned linkGeneration = 0;
+        Orvane_nsp::ovGpuShader::Handle elapsedTime, furLength, layer;
+    };
+    const UniformHandles& handlesFor(const Orvane_nsp::ovGpuShader& shader);
+
     ShellPassProbe* probe_;
+    UniformHandles handles_;
+    std::vector<ShellStep> steps_;
+    // What steps_ was worked out for.
+    int32_t stepsShellCount_ = -1;
+    int32_t stepsTextureCount_ = -1;
+    float stepsMaxFurLength_ = 0.0f;
+    std::vector<Orvane_nsp::ovTexture*> stepsTextures_;
 };

@@ -31,6 +31,13 @@ void ovFont::setText(const char* format, ...)
     va_end(args);
 }
 
+void ovFont::setPlainText(const char* text)
+{
+    const size_t length = text ? strnlen(text, sizeof text_ - 1) : 0;
+    std::memcpy(text_, text ? text : "", length);
+    text_[length] = '\0';
+}
+
 void ovFont::setAtlas(std::unique_ptr<ovGlyphAtlas> atlas) { atlas_ = std::move(atlas); }
 
 char16_t ovWindows1252ToUnicode(uint8_t byte)

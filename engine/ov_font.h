@@ -23,6 +23,8 @@ public:
 
     // printf-style; longer texts are cut at textSize - 1 characters.
     void setText(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // The text as it stands, without formatting (cut likewise).
+    void setPlainText(const char* text);
     const char* getText() const { return text_; }
 
     char faceName[faceNameSize] = {};

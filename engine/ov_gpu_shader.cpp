@@ -112,6 +112,7 @@ bool ovGpuShader::link()
         return false;
     linked_ = false;
     uniforms_.clear();
+    ++linkGeneration_;
     if (!program_)
         program_ = gl->glCreateProgram();
     // A stage kept from an earlier link is attached already.
@@ -177,6 +178,12 @@ void ovGpuShader::unbind()
         gl->glUseProgram(0);
 }
 
+void ovGpuShader::setUniform1f(Handle uniform, float value)
+{
+    if (QOpenGLFunctions_2_0* gl = currentGl(); gl && uniform.isUsed())
+        gl->glUniform1f(uniform.location, value);
+}
+
 void ovGpuShader::setUniform1f(const char* name, float value)
 {
     const int location = uniformLocation(name);
@@ -213,6 +220,7 @@ void ovGpuShader::releaseGpu()
     program_ = vertexShader_ = pixelShader_ = 0;
     linked_ = false;
     uniforms_.clear();
+    ++linkGeneration_;
     owner_ = nullptr;
 }
 

@@ -38,7 +38,20 @@ public:
 
     void bind();
     void unbind();
+    // A uniform resolved once, for code that sets it every frame: the handle
+    // sets it without looking its name up. A name the program does not use
+    // gives a handle that sets nothing. Handles belong to one link: after
+    // linkGeneration() changes they must be resolved again.
+    struct Handle {
+        int location = -1;
+        bool isUsed() const { return location >= 0; }
+    };
+    Handle uniformHandle(const char* name) const { return Handle{uniformLocation(name)}; }
+    unsigned linkGeneration() const { return linkGeneration_; }
+    // The program must be bound.
+    void setUniform1f(Handle uniform, float value);
     // The program must be bound. Names the program does not use are ignored.
+    // These look the name up: for the rare paths, not every frame.
     void setUniform1f(const char* name, float value);
     void setUniform1i(const char* name, int value);
     void setUniformMatrix4(const char* name, const ovMatrix4* matrix);
@@ -64,6 +77,7 @@ private:
     unsigned program_ = 0;
     bool linked_ = false;
     bool vertexFailed_ = false; // the last vertex text given did not compile
+    unsigned linkGeneration_ = 0; // counts links, so that handles know when they are stale
     std::vector<Uniform> uniforms_;
     QOpenGLContext* owner_ = nullptr;
 };

@@ -10,6 +10,7 @@
 #include <QOpenGLVersionFunctionsFactory>
 
 #include <algorithm>
+#include <cstring>
 #include <cstddef>
 
 namespace Orvane_nsp {
@@ -396,6 +397,10 @@ void ovRenderer::createFont(ovFont* font)
 {
     if (!font)
         return;
+    // A new atlas may take the place (and the texture name) of one released:
+    // no layout of the old glyphs may be taken for it.
+    textLayouts_ = {};
+    glyphCellsAtlas_ = nullptr;
     auto atlas = std::make_unique<ovGlyphAtlas>(font->faceName, font->height);
     ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Info, "createFont: \"%s\" %d px -> %s", font->faceName,
                                         font->height, atlas->resolvedFamily());
@@ -407,6 +412,8 @@ void ovRenderer::releaseFont(ovFont* font)
 {
     if (!font)
         return;
+    textLayouts_ = {};
+    glyphCellsAtlas_ = nullptr;
     if (ovGlyphAtlas* atlas = font->atlas())
         atlas->releaseGpu();
     font->setAtlas(nullptr);
@@ -445,6 +452,74 @@ void ovRenderer::beginText(OV_RENDER_PASS_TYPE)
     gl_->glTexCoordPointer(2, GL_FLOAT, 4 * sizeof(float), textVertices_ + 2);
 }
 
+const ovRenderer::TextLayout& ovRenderer::layoutText(const ovFont& font, const ovGlyphAtlas& atlas,
+                                                     unsigned atlasTexture)
+{
+    ++textUse_;
+    const char* text = font.getText();
+    TextLayout* oldest = &textLayouts_[0];
+    for (TextLayout& layout : textLayouts_) {
+        if (layout.x == font.x && layout.y == font.y && layout.atlas == &atlas &&
+            layout.atlasTexture == atlasTexture && layout.text == text) {
+            layout.lastUse = textUse_;
+            return layout;
+        }
+        if (layout.lastUse < oldest->lastUse)
+            oldest = &layout;
+    }
+
+    if (glyphCellsAtlas_ != &atlas || glyphCellsTexture_ != atlasTexture) {
+        glyphCellsAtlas_ = &atlas;
+        glyphCellsTexture_ = atlasTexture;
+        const float sScale = 1.0f / float(atlas.atlasWidth());
+        const float tScale = 1.0f / float(atlas.atlasHeight());
+        for (int byte = ovGlyphAtlas::firstChar; byte < 256; ++byte) {
+            const int cell = byte - ovGlyphAtlas::firstChar;
+            GlyphCell& glyph = glyphCells_[size_t(byte)];
+            glyph.s0 = float((cell % ovGlyphAtlas::columns) * atlas.cellWidth()) * sScale;
+            glyph.t0 = float((cell / ovGlyphAtlas::columns) * atlas.cellHeight()) * tScale;
+            glyph.s1 = glyph.s0 + float(atlas.cellWidth()) * sScale;
+            glyph.t1 = glyph.t0 + float(atlas.cellHeight()) * tScale;
+            glyph.advance = float(atlas.advance(uint8_t(byte)));
+        }
+    }
+
+    TextLayout& layout = *oldest;
+    layout.text = text;
+    layout.x = font.x;
+    layout.y = font.y;
+    layout.atlas = &atlas;
+    layout.atlasTexture = atlasTexture;
+    layout.lastUse = textUse_;
+    // Room for every glyph, cut back to those laid out: no growth per glyph.
+    layout.vertices.resize(std::min(layout.text.size(), size_t(maxTextQuads)) * 16);
+    float* v = layout.vertices.data();
+    float* const end = v + layout.vertices.size();
+    const float cellWidth = float(atlas.cellWidth());
+    const float cellHeight = float(atlas.cellHeight());
+    float penX = float(font.x);
+    float penY = float(font.y);
+    for (const char* c = text; *c && v < end; ++c) {
+        const auto byte = static_cast<uint8_t>(*c);
+        if (byte == '\n') {
+            penX = float(font.x);
+            penY += cellHeight;
+            continue;
+        }
+        if (byte < ovGlyphAtlas::firstChar)
+            continue;
+        const GlyphCell& glyph = glyphCells_[byte];
+        const float x0 = penX, y0 = penY, x1 = penX + cellWidth, y1 = penY + cellHeight;
+        const float quad[16] = {x0, y0, glyph.s0, glyph.t0, x1, y0, glyph.s1, glyph.t0,
+                                x1, y1, glyph.s1, glyph.t1, x0, y1, glyph.s0, glyph.t1};
+        std::copy(quad, quad + 16, v);
+        v += 16;
+        penX += glyph.advance;
+    }
+    layout.vertices.resize(size_t(v - layout.vertices.data()));
+    return layout;
+}
+
 void ovRenderer::drawText(ovFont* font)
 {
     ovGlyphAtlas* atlas = font ? font->atlas() : nullptr;
@@ -453,38 +528,13 @@ void ovRenderer::drawText(ovFont* font)
     const unsigned texture = atlas->texture();
     if (!texture)
         return;
-    gl_->glBindTexture(GL_TEXTURE_2D, texture);
-
-    const float sScale = 1.0f / float(atlas->atlasWidth());
-    const float tScale = 1.0f / float(atlas->atlasHeight());
-    const float cellWidth = float(atlas->cellWidth());
-    const float cellHeight = float(atlas->cellHeight());
-    int quads = 0;
-    float penX = float(font->x);
-    float penY = float(font->y);
-    for (const char* c = font->getText(); *c && quads < maxTextQuads; ++c) {
-        const auto byte = static_cast<uint8_t>(*c);
-        if (byte == '\n') {
-            penX = float(font->x);
-            penY += cellHeight;
-            continue;
-        }
-        if (byte < ovGlyphAtlas::firstChar)
-            continue;
-        const int cell = byte - ovGlyphAtlas::firstChar;
-        const float s0 = float((cell % ovGlyphAtlas::columns) * atlas->cellWidth()) * sScale;
-        const float t0 = float((cell / ovGlyphAtlas::columns) * atlas->cellHeight()) * tScale;
-        const float s1 = s0 + cellWidth * sScale;
-        const float t1 = t0 + cellHeight * tScale;
-        float* v = textVertices_ + quads * 16;
-        const float x0 = penX, y0 = penY, x1 = penX + cellWidth, y1 = penY + cellHeight;
-        const float quad[16] = {x0, y0, s0, t0, x1, y0, s1, t0, x1, y1, s1, t1, x0, y1, s0, t1};
-        std::copy(quad, quad + 16, v);
-        penX += float(atlas->advance(byte));
-        ++quads;
-    }
+    const TextLayout& layout = layoutText(*font, *atlas, texture);
+    const int quads = int(layout.vertices.size() / 16);
     if (quads == 0)
         return;
+    // The vertex arrays point at textVertices_ (set once in beginText).
+    std::copy(layout.vertices.begin(), layout.vertices.end(), textVertices_);
+    gl_->glBindTexture(GL_TEXTURE_2D, texture);
     if (font->style == 1) {
         gl_->glColor4f(0.0f, 0.0f, 0.0f, 0.8f);
         gl_->glTranslatef(1.0f, 1.0f, 0.0f);

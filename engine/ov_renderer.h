@@ -4,8 +4,11 @@
 #include "engine/ov_math.h"
 #include "engine/ov_types.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 class QOpenGLContext;
 class QOpenGLFunctions_2_0;
@@ -141,6 +144,32 @@ private:
     // never reallocated.
     static constexpr int maxTextQuads = 1024;
     float textVertices_[maxTextQuads * 16] = {};
+
+    // The glyph quads of the texts drawn lately. Most overlay lines are the
+    // same every frame (the FPS and time lines change about once a second):
+    // a text drawn again at the same place with the same glyphs is copied
+    // from here instead of being laid out again. Sixteen slots hold every
+    // line of the overlay and the temperature graph; the least recently
+    // used one is laid out anew.
+    struct TextLayout {
+        std::string text;
+        int x = 0, y = 0;
+        const ovGlyphAtlas* atlas = nullptr;
+        unsigned atlasTexture = 0;
+        unsigned lastUse = 0;
+        std::vector<float> vertices;
+    };
+    const TextLayout& layoutText(const ovFont& font, const ovGlyphAtlas& atlas, unsigned atlasTexture);
+    std::array<TextLayout, 16> textLayouts_;
+    unsigned textUse_ = 0;
+    // Each character's cell in the atlas as texture coordinates, and its
+    // advance: worked out once per atlas, not for every glyph laid out.
+    struct GlyphCell {
+        float s0, t0, s1, t1, advance;
+    };
+    std::array<GlyphCell, 256> glyphCells_{};
+    const ovGlyphAtlas* glyphCellsAtlas_ = nullptr;
+    unsigned glyphCellsTexture_ = 0;
 };
 
 } // namespace Orvane_nsp

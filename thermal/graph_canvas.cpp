@@ -36,7 +36,7 @@ void EngineGraphCanvas::drawText(const char* text, int x, int y, float red, floa
     // Text sets up its own pixel projection and blending; the overlay's
     // projection is loaded again afterwards by endOverlay2D, and the labels
     // come after every line of the graph.
-    font_.setText("%s", text);
+    font_.setPlainText(text);
     font_.x = x;
     font_.y = y;
     font_.red = red;

@@ -111,8 +111,24 @@ TEST(EngineShader, FurShadersLinkAndTheirUniformsAreKnownByName)
     gl.gl()->glGetIntegerv(GL_CURRENT_PROGRAM, &program);
     gl.gl()->glGetUniformfv(GLuint(program), shader->uniformLocation("Layer"), &layer);
     EXPECT_EQ(layer, 0.5f);
+
+    // A handle sets the same uniform without a name; an unknown name's handle
+    // sets nothing and raises no OpenGL error.
+    const ovGpuShader::Handle layerHandle = shader->uniformHandle("Layer");
+    EXPECT_TRUE(layerHandle.isUsed());
+    EXPECT_FALSE(shader->uniformHandle("noSuchUniform").isUsed());
+    shader->setUniform1f(layerHandle, 0.25f);
+    shader->setUniform1f(shader->uniformHandle("noSuchUniform"), 1.0f);
+    gl.gl()->glGetUniformfv(GLuint(program), shader->uniformLocation("Layer"), &layer);
+    EXPECT_EQ(layer, 0.25f);
     EXPECT_EQ(gl.gl()->glGetError(), GLenum(GL_NO_ERROR));
     shader->unbind();
+
+    // Linking again tells the handles' holders to resolve them anew.
+    const unsigned generation = shader->linkGeneration();
+    ASSERT_EQ(shader->loadPixelShaderFromMemory(assets::furPixelShader.text(), assets::furPixelShader.size + 1),
+              OV_SUCCESS);
+    EXPECT_NE(shader->linkGeneration(), generation);
 }
 
 TEST(EngineTexture, WrittenPixelsAreHandedOverAtBindAndTheBufferLetGo)
