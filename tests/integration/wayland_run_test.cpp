@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <chrono>
 #include <functional>
 #include <map>
@@ -167,14 +169,27 @@ TEST(WaylandInput, EscapeAndTheCloseButtonEndTheRunAsOnX)
             weston,
             {"/nogui", "/unattended", c.mode, "/width=" + std::to_string(c.width),
              "/height=" + std::to_string(c.height), "/max_frames=100000", "/results=" + dir + "/results.json"},
-            dir, {{"OV_TEST_GRAB", "2:" + secondFrame}}, [&](int) {
+            dir, {{"OV_TEST_GRAB", "2:" + secondFrame}}, [&](int pid) {
                 running = waitForFile(secondFrame, std::chrono::milliseconds(60000));
-                // No window manager: X gives keys to the window under the
-                // pointer, weston's.
-                runOnDisplay("/usr/bin/xdotool",
-                             {"mousemove", std::to_string(outputWidth / 2), std::to_string(outputHeight / 2)},
-                             xvfb.display());
-                runOnDisplay("/usr/bin/xdotool", c.input, xvfb.display());
+                // On a loaded machine the title bar may not be drawn yet when
+                // frame 2 is: the input is sent again every 2 s until the
+                // program has ended (20 s at most). Input after the end
+                // reaches nothing.
+                const auto ended = [pid] {
+                    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+                    const size_t close = stat.rfind(')');
+                    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
+                };
+                for (int attempt = 0; attempt < 10 && !ended(); ++attempt) {
+                    // No window manager: X gives keys to the window under the
+                    // pointer, weston's.
+                    runOnDisplay("/usr/bin/xdotool",
+                                 {"mousemove", std::to_string(outputWidth / 2), std::to_string(outputHeight / 2)},
+                                 xvfb.display());
+                    runOnDisplay("/usr/bin/xdotool", c.input, xvfb.display());
+                    for (int wait = 0; wait < 20 && !ended(); ++wait)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
             });
         ASSERT_TRUE(running) << run.err;
         ASSERT_FALSE(run.timedOut) << "the input did not end the run";
