@@ -14,7 +14,10 @@ std::string answerBufferedRequest(ScoreRoutes& routes, const ServerLimits& limit
     while (!parser.is_done()) {
         size_t n = parser.put(boost::asio::buffer(bytes.data() + used, bytes.size() - used), error);
         used += n;
-        if (error == boost::beast::http::error::need_more) {
+        // The parser may take nothing more without calling it an error (a
+        // body shorter than its Content-Length, all bytes given): that is an
+        // incomplete request too, never a reason to ask again.
+        if (error == boost::beast::http::error::need_more || (!error && n == 0)) {
             if (n == 0)
                 return {}; // a real connection would wait, then time out
             error = {};
