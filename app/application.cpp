@@ -298,6 +298,42 @@ int reportRun(MainWindow::QuitCause cause, int signal)
 }
 
 // How the run ended, for its report.
+// What a run writes to the terminal while it goes on, from the main thread:
+// the progress line and each rendering error as it is found, both polled on
+// a timer. end() stops both and ends the progress line, before anything else
+// reaches the terminal; the last error lines come with the final poll once
+// the rendering thread has stopped.
+class RunTerminalLines {
+public:
+    RunTerminalLines()
+        : progress_(runSettings, platform::systemClock(), runProgressFigures, ProgressLine::standardError()),
+          errorLines_(runChecks, stderr, progress_.enabled() ? "\r\033[K" : "")
+    {
+        if (progress_.enabled()) {
+            QObject::connect(&progressTimer_, &QTimer::timeout, [this] { progress_.poll(); });
+            progressTimer_.start(progressPollMs);
+        }
+        QObject::connect(&errorLinesTimer_, &QTimer::timeout, [this] { errorLines_.poll(); });
+        errorLinesTimer_.start(progressPollMs);
+    }
+    RunTerminalLines(const RunTerminalLines&) = delete;
+    RunTerminalLines& operator=(const RunTerminalLines&) = delete;
+
+    void end()
+    {
+        errorLinesTimer_.stop();
+        progressTimer_.stop();
+        progress_.end();
+    }
+    CheckErrorLines& errorLines() { return errorLines_; }
+
+private:
+    ProgressLine progress_;
+    QTimer progressTimer_;
+    CheckErrorLines errorLines_;
+    QTimer errorLinesTimer_;
+};
+
 struct RunEnd {
     MainWindow::QuitCause cause = MainWindow::QuitCause::None;
     int signal = 0;
@@ -374,17 +410,7 @@ std::optional<int> runOffscreenSession(std::unique_ptr<platform::TerminationSign
     runRequestedAt = std::chrono::system_clock::now();
     auto thread = std::make_unique<RenderingThread>([&loop] { loop.run(); });
 
-    ProgressLine progress(runSettings, platform::systemClock(), runProgressFigures, ProgressLine::standardError());
-    QTimer progressTimer;
-    if (progress.enabled()) {
-        QObject::connect(&progressTimer, &QTimer::timeout, [&progress] { progress.poll(); });
-        progressTimer.start(progressPollMs);
-    }
-    // Each rendering error reaches the terminal as it is found.
-    CheckErrorLines errorLines(runChecks, stderr, progress.enabled() ? "\r\033[K" : "");
-    QTimer errorLinesTimer;
-    QObject::connect(&errorLinesTimer, &QTimer::timeout, [&errorLines] { errorLines.poll(); });
-    errorLinesTimer.start(progressPollMs);
+    RunTerminalLines terminal;
     // F9 has no window to come from: pictures are taken on a clock instead.
     QTimer screenshotTimer;
     if (runSettings.screenshot_every_s > 0) {
@@ -396,12 +422,10 @@ std::optional<int> runOffscreenSession(std::unique_ptr<platform::TerminationSign
         QCoreApplication::exec();
 
     screenshotTimer.stop();
-    errorLinesTimer.stop();
-    progressTimer.stop();
-    progress.end();
+    terminal.end();
     signalReaction = [](int) { platform::endModalWindows(); };
     end.cause = target.quitCause();
-    stopRendering(*thread, engine, nullptr, end, errorLines);
+    stopRendering(*thread, engine, nullptr, end, terminal.errorLines());
     return std::nullopt;
 }
 
@@ -501,26 +525,14 @@ std::optional<int> runEngineSession(std::unique_ptr<platform::TerminationSignalW
     runRequestedAt = std::chrono::system_clock::now();
     auto thread = std::make_unique<RenderingThread>([&loop] { loop.run(); });
 
-    ProgressLine progress(runSettings, platform::systemClock(), runProgressFigures, ProgressLine::standardError());
-    QTimer progressTimer;
-    if (progress.enabled()) {
-        QObject::connect(&progressTimer, &QTimer::timeout, [&progress] { progress.poll(); });
-        progressTimer.start(progressPollMs);
-    }
-
-    // Each rendering error reaches the terminal as it is found.
-    CheckErrorLines errorLines(runChecks, stderr, progress.enabled() ? "\r\033[K" : "");
-    QTimer errorLinesTimer;
-    QObject::connect(&errorLinesTimer, &QTimer::timeout, [&errorLines] { errorLines.poll(); });
-    errorLinesTimer.start(progressPollMs);
+    RunTerminalLines terminal;
 
     if (!window->quitRequested())
         QApplication::exec();
 
     // The progress line is ended before anything else reaches the terminal
     // (the note on a stopped run, errors, the score text).
-    progressTimer.stop();
-    progress.end();
+    terminal.end();
 
     // From here on a signal finds the run over and its files written: it only
     // closes what waits on the user (the result box, the score dialog).
@@ -529,8 +541,7 @@ std::optional<int> runEngineSession(std::unique_ptr<platform::TerminationSignalW
 
     // Orderly stop: ask, wait, and only then take away the surface and the
     // engine (by leaving this scope).
-    errorLinesTimer.stop();
-    stopRendering(*thread, engine, &displayMode, end, errorLines);
+    stopRendering(*thread, engine, &displayMode, end, terminal.errorLines());
     return std::nullopt;
 }
 
