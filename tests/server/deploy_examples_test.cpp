@@ -21,25 +21,12 @@
 #include <thread>
 
 using servertest::bracketed;
+using servertest::freeLoopbackPort;
 using servertest::RawConnection;
 using servertest::ServerProcess;
 using servertest::statusOf;
 
 namespace {
-
-int freePort()
-{
-    // The kernel's pick, released again for nginx to take.
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    close(fd);
-    return ntohs(address.sin_port);
-}
 
 std::string replaced(std::string text, const std::string& from, const std::string& to)
 {
@@ -76,7 +63,7 @@ TEST(DeployExamples, TheNginxSiteHandsTheServerTheRealClient)
     ASSERT_TRUE(server->started()) << server->log();
 
     // The example site as shipped, moved to free loopback ports.
-    const int proxyPort = freePort();
+    const int proxyPort = freeLoopbackPort();
     std::string site = testsupport::readFile(std::string(TUFTRUN_SOURCE_DIR) + "/examples/deploy/tuftrun-scores.nginx");
     site = replaced(site, "listen 80;", "listen 127.0.0.1:" + std::to_string(proxyPort) + ";");
     site = replaced(site, "listen [::]:80;", "");

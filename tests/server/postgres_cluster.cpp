@@ -1,5 +1,7 @@
 #include "tests/server/postgres_cluster.h"
 
+#include "tests/server/raw_http.h"
+
 #include "tests/support/child_process.h"
 
 #include <netinet/in.h>
@@ -14,25 +16,6 @@
 #include <filesystem>
 
 namespace servertest {
-
-namespace {
-
-// A port number for the socket file's name; with no TCP listener the number
-// only has to be unique within the directory, but a free one avoids doubt.
-int somePort()
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
-} // namespace
 
 std::string PostgresCluster::run(const std::string& command)
 {
@@ -70,7 +53,9 @@ PostgresCluster::PostgresCluster()
             return;
         }
     }
-    port_ = somePort();
+    // The number names the socket file; with no TCP listener it only has to
+    // be unique within the directory, but a free one avoids doubt.
+    port_ = freeLoopbackPort();
     std::string bin = postgresBin;
     failure_ = run(bin + "/initdb -D " + directory_ + "/data -A trust -U tuftrun >/dev/null");
     if (!failure_.empty())

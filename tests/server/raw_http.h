@@ -45,4 +45,8 @@ std::optional<std::string> bracketed(const std::string& answer);
 // One GET on a fresh connection: the whole answer.
 std::string get(int port, const std::string& target, const std::string& extraHeaders = {});
 
+// A loopback TCP port the kernel picked as free, released again for another
+// process (nginx, a PostgreSQL socket name) to take.
+int freeLoopbackPort();
+
 } // namespace servertest

@@ -298,8 +298,9 @@ TEST_F(ScoreServerProcess, IdleAndTricklingClientsHoldUpNoOne)
     for (int i = 0; i < 300; ++i) {
         parked.push_back(std::make_unique<RawConnection>(server->port()));
         ASSERT_TRUE(parked.back()->connected()) << i;
-        if (i % 2 == 1)
+        if (i % 2 == 1) {
             ASSERT_TRUE(parked.back()->send("G"));
+        }
     }
     // And one that sends a byte of its head every half second, for ever.
     RawConnection trickling(server->port());
