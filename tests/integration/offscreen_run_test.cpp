@@ -36,17 +36,9 @@ ChildResult runOffscreen(std::vector<std::string> arguments, const std::string& 
                          std::map<std::string, std::string> environment = {},
                          std::function<void(int)> whileRunning = {})
 {
-    ChildOptions options;
-    options.arguments = std::move(arguments);
-    options.environment = std::move(environment);
-    options.environment["LIBGL_ALWAYS_SOFTWARE"] = "1";
-    options.unsetEnvironment = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
-    for (const char* hook : {"OV_TEST_FAULTS", "OV_TEST_GRAB", "TUFTRUN_SYSFS_ROOT"})
-        if (!options.environment.count(hook))
-            options.unsetEnvironment.push_back(hook);
-    options.workingDirectory = dir;
-    options.timeLimit = runLimit;
-    options.whileRunning = std::move(whileRunning);
+    ChildOptions options =
+        tuftrunOptions(std::move(arguments), dir, std::move(environment), runLimit, std::move(whileRunning));
+    options.unsetEnvironment.insert(options.unsetEnvironment.end(), {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
     return runChild(TUFTRUN_BINARY, options);
 }
 

@@ -33,20 +33,12 @@ ChildResult runOnWayland(const WestonServer& weston, std::vector<std::string> ar
                          std::map<std::string, std::string> environment = {},
                          std::function<void(int)> whileRunning = {})
 {
-    ChildOptions options;
-    options.arguments = std::move(arguments);
-    options.environment = std::move(environment);
+    ChildOptions options =
+        tuftrunOptions(std::move(arguments), dir, std::move(environment), runLimit, std::move(whileRunning));
     options.environment["WAYLAND_DISPLAY"] = weston.socketName();
     options.environment["XDG_RUNTIME_DIR"] = weston.runtimeDir();
     options.environment["QT_QPA_PLATFORM"] = "wayland";
-    options.environment["LIBGL_ALWAYS_SOFTWARE"] = "1";
-    options.unsetEnvironment = {"DISPLAY"};
-    for (const char* hook : {"OV_TEST_FAULTS", "OV_TEST_GRAB", "TUFTRUN_SYSFS_ROOT"})
-        if (!options.environment.count(hook))
-            options.unsetEnvironment.push_back(hook);
-    options.workingDirectory = dir;
-    options.timeLimit = runLimit;
-    options.whileRunning = std::move(whileRunning);
+    options.unsetEnvironment.push_back("DISPLAY");
     return runChild(TUFTRUN_BINARY, options);
 }
 
@@ -142,10 +134,10 @@ TEST(WaylandInput, EscapeAndTheCloseButtonEndTheRunAsOnX)
     ASSERT_TRUE(xvfb.running());
     WestonServer weston{outputWidth, outputHeight, xvfb.display()};
     ASSERT_TRUE(weston.running()) << "weston did not start: " << weston.log();
-    // A window whose frame (3 px at the sides and bottom, a 30 px title bar)
-    // fills the output sits at its top-left corner; the close button is the
-    // title bar's last, 18 px wide, 3 px from the frame's right edge.
-    const std::vector<std::string> closeButtonClick{"mousemove", std::to_string(outputWidth - 3 - 9), "15", "click", "1"};
+    // The close button of the title bar the toolkit draws is not driven
+    // here: a click at its expected place ended the run in some runs and not
+    // in others (the window's place on weston's output is not known to the
+    // test), so the close request on Wayland has no test yet.
     const std::vector<std::string> escape{"key", "Escape"};
     struct Case {
         const char* name;
@@ -156,9 +148,7 @@ TEST(WaylandInput, EscapeAndTheCloseButtonEndTheRunAsOnX)
         const char* note; // the early-end note, or none
     };
     for (const Case& c : {Case{"Escape in a Stability Test", "/run_mode=2", 160, 120, escape, 0, nullptr},
-                          Case{"Escape in Benchmarking", "/run_mode=1", 160, 120, escape, 1, "(Escape)"},
-                          Case{"close button in Benchmarking", "/run_mode=1", outputWidth - 6, outputHeight - 33, closeButtonClick, 1,
-                               "(window closed)"}}) {
+                          Case{"Escape in Benchmarking", "/run_mode=1", 160, 120, escape, 1, "(Escape)"}}) {
         SCOPED_TRACE(c.name);
         const std::string dir = makeTempDir("tuftrun-wayland-input");
         // Frame 1 is grabbed before it is shown; once frame 2 is, the window

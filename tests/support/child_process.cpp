@@ -117,19 +117,28 @@ ChildResult runTuftrun(const std::string& display, std::vector<std::string> argu
                        const std::map<std::string, std::string>& environment, std::chrono::milliseconds timeLimit,
                        std::function<void(int pid)> whileRunning)
 {
+    ChildOptions options =
+        tuftrunOptions(std::move(arguments), workDir, environment, timeLimit, std::move(whileRunning));
+    options.environment["DISPLAY"] = display;
+    options.unsetEnvironment.insert(options.unsetEnvironment.end(), {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY"});
+    return runChild(TUFTRUN_BINARY, options);
+}
+
+ChildOptions tuftrunOptions(std::vector<std::string> arguments, const std::string& workDir,
+                            std::map<std::string, std::string> environment, std::chrono::milliseconds timeLimit,
+                            std::function<void(int pid)> whileRunning)
+{
     ChildOptions options;
     options.arguments = std::move(arguments);
-    options.environment = environment;
-    options.environment["DISPLAY"] = display;
+    options.environment = std::move(environment);
     options.environment["LIBGL_ALWAYS_SOFTWARE"] = "1";
-    options.unsetEnvironment = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY"};
-    for (const char* hook : {"OV_TEST_FAULTS", "OV_TEST_GRAB", "OV_TEST_TIMER_RATE"})
-        if (!environment.count(hook))
-            options.unsetEnvironment.push_back(hook);
+    for (const char* inherited : {"OV_TEST_FAULTS", "OV_TEST_GRAB", "OV_TEST_TIMER_RATE", "TUFTRUN_SYSFS_ROOT"})
+        if (!options.environment.count(inherited))
+            options.unsetEnvironment.push_back(inherited);
     options.workingDirectory = workDir;
     options.timeLimit = timeLimit;
     options.whileRunning = std::move(whileRunning);
-    return runChild(TUFTRUN_BINARY, options);
+    return options;
 }
 
 ChildResult runOnDisplay(const std::string& program, std::vector<std::string> arguments, const std::string& display,

@@ -29,6 +29,13 @@ struct ChildOptions {
 // limit: a test never hangs on a child.
 ChildResult runChild(const std::string& program, const ChildOptions& options);
 
+// How the tuftrun binary under test is started, before its display is
+// chosen: software OpenGL, `environment` added, and the engine's test hooks
+// and the sysfs root never inherited from the test's environment.
+ChildOptions tuftrunOptions(std::vector<std::string> arguments, const std::string& workDir,
+                            std::map<std::string, std::string> environment, std::chrono::milliseconds timeLimit,
+                            std::function<void(int pid)> whileRunning = {});
+
 // The tuftrun binary under test, on the given X display.
 ChildResult runTuftrun(const std::string& display, std::vector<std::string> arguments, const std::string& workDir,
                        std::chrono::milliseconds timeLimit = std::chrono::milliseconds(60000),
