@@ -124,10 +124,7 @@ TEST_F(WaylandRun, FrameLimitedRunsReportTheRunsSize)
 // goes to the Wayland client weston has focused; the program itself sees no
 // X display. Escape ends a Stability Test as an ordinary end (status 0) and a
 // Benchmarking run before its limit as an early end (status 1, the note).
-// Closing the window - the close button of the title bar the toolkit draws
-// itself on weston, which has no server-side decorations - ends the run as a
-// window manager's close box does on X.
-TEST(WaylandInput, EscapeAndTheCloseButtonEndTheRunAsOnX)
+TEST(WaylandInput, EscapeEndsTheRunAsOnX)
 {
     REQUIRE_TEST_HOOKS();
     XvfbServer xvfb{outputWidth, outputHeight};
