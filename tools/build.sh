@@ -6,7 +6,9 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${TUFTRUN_BUILD_DIR:-$top/build}
-options=()
+. "$top/tools/compiler-cache.sh"
+compiler_cache_setup "$top"
+options=("${compiler_cache_options[@]}")
 if [ -n "${TUFTRUN_BUILD_TESTS:-}" ]; then
   options+=("-DTUFTRUN_BUILD_TESTS=$TUFTRUN_BUILD_TESTS")
 fi

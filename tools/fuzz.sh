@@ -27,7 +27,9 @@ for tool in clang++-14 clang-14; do
   fi
 done
 
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+. "$top/tools/compiler-cache.sh"
+compiler_cache_setup "$top"
+cmake -S "$top" -B "$build" -G Ninja "${compiler_cache_options[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++-14 -DTUFTRUN_FUZZ=ON -DTUFTRUN_BUILD_TESTS=OFF >/dev/null
 ninja -C "$build" -j "${TUFTRUN_FUZZ_JOBS:-2}" fuzzers
 # clang's runtime archives are the files a machine most often has by accident.

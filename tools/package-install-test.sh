@@ -7,12 +7,13 @@
 #   tools/package-install-test.sh [PACKAGE_DIR]     (default ./build-package)
 #
 # Needs root (debootstrap, chroot, mounts) and Debian's mirror. The fresh
-# root is kept as a tar file in ./build-minbase/ and unpacked anew for every
-# run, so a second run needs no debootstrap.
+# root is kept as a tar file in ~/.cache/tuftrun/ (or $TUFTRUN_MINBASE_CACHE)
+# and unpacked anew for every run, so a later run, from any clone, needs no
+# debootstrap.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 packages=$(cd "${1:-$top/build-package}" && pwd)
-cache_dir=${TUFTRUN_MINBASE_CACHE:-$top/build-minbase}
+cache_dir=${TUFTRUN_MINBASE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tuftrun}
 cache=$cache_dir/bookworm-minbase.tar
 shopt -s nullglob
 debs=("$packages"/tuftrun_*.deb "$packages"/tuftrun-score-server_*.deb)

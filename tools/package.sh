@@ -21,10 +21,9 @@ mkdir -p "$source"
   xargs -0 -I{} sh -c 'test -e "{}" && printf "%s\0" "{}"' |
   tar --null -T - -cf -) | tar -xf - -C "$source"
 
-extra=
-if command -v ccache >/dev/null && [ -n "${TUFTRUN_PACKAGE_CCACHE:-}" ]; then
-  extra="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"
-fi
+. "$top/tools/compiler-cache.sh"
+compiler_cache_setup "$source"
+extra=${compiler_cache_options[*]}
 (cd "$source" && TUFTRUN_CMAKE_EXTRA="$extra" dpkg-buildpackage -b -us -uc >"$out/build.log" 2>&1) || {
   tail -40 "$out/build.log" >&2
   echo "tools/package.sh: dpkg-buildpackage failed (whole log: $out/build.log)" >&2

@@ -27,7 +27,9 @@ esac
 # -O1 keeps the instrumented tests fast enough; -g1 (line tables only) keeps
 # the reports' file names and line numbers at a fraction of the build time.
 # The test hooks stay in: the suite drives the program through them.
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+. "$top/tools/compiler-cache.sh"
+compiler_cache_setup "$top"
+cmake -S "$top" -B "$build" -G Ninja "${compiler_cache_options[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DTUFTRUN_SANITIZE="$kind" >/dev/null
 
 cd "$build"

@@ -9,14 +9,14 @@
 #            installed into a minimal Debian 12 root
 #            (tools/package-install-test.sh)
 #
-#   tools/test.sh [stage...]    (no stage: all three, in that order)
+#   tools/test.sh [stage...]    (no stage: all four, in that order)
 #
 # Tests that need OpenGL start their own Xvfb; no display is needed. Every
 # stage runs, and the script fails when any of them failed.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 stages=("$@")
-[ ${#stages[@]} -eq 0 ] && stages=(plain address fuzz)
+[ ${#stages[@]} -eq 0 ] && stages=(plain address fuzz package)
 
 "$top/tools/install-deps.sh" test
 failed=()
