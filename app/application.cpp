@@ -291,7 +291,7 @@ int reportRun(MainWindow::QuitCause cause, int signal)
 
     // The frame-time figures follow the run's own lines on stdout; a result
     // box on the screen keeps its text as it is and gets none.
-    const bool resultBoxShown = runSettings.run_mode == 1 && runStats.finished.load() && runSettings.show_score;
+    const bool resultBoxShown = runSettings.isBenchmarking() && runStats.finished.load() && runSettings.show_score;
     if (runSettings.unattended || !resultBoxShown)
         printLine(stdout, frameTimeLine(frameTimes));
     return exitStatusWithChecks(exitStatusForRun(runSettings, runStats), runChecks);
@@ -376,7 +376,7 @@ std::optional<int> runOffscreenSession(std::unique_ptr<platform::TerminationSign
     EngineSession engine(*Orvane_nsp::Orvane::getInstance(), [] { return furBenchmark.takeRenderWindow(); }, true);
     buildSystemSummary();
     runSettings.applyCommandLine();
-    if (runSettings.fullscreen != 0) {
+    if (runSettings.isFullscreen()) {
         printLine(stderr, "tuftrun: warning: /fullscreen is not used with /offscreen: the run has no window");
         runSettings.fullscreen = 0;
         runSettings.fullscreen_requested = 0;
@@ -492,7 +492,7 @@ std::optional<int> runEngineSession(std::unique_ptr<platform::TerminationSignalW
         }
     }
     startupChoice.reset();
-    if (runSettings.contest_mode != 0) {
+    if (runSettings.contestModeAsked()) {
         if (auto desktop = platform::displayModes().current()) {
             runStats.start_desktop_width.store(desktop->width);
             runStats.start_desktop_height.store(desktop->height);

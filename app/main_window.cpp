@@ -88,7 +88,7 @@ bool MainWindow::waitUntilExposed(int timeoutMs)
 
 bool MainWindow::abortConditionsHold() const
 {
-    return runSettings.contest_mode != 0 && runStats.rendering.load() && runSettings.run_mode == 1;
+    return runSettings.contestModeAsked() && runStats.rendering.load() && runSettings.isBenchmarking();
 }
 
 void MainWindow::abortRun(std::atomic<int>& reason, QuitCause cause)
@@ -101,7 +101,7 @@ void MainWindow::handleKey(int key)
 {
     if (key == Qt::Key_Escape)
         requestQuit(QuitCause::Escape);
-    else if (key == Qt::Key_F9 && runSettings.run_mode != 1 && requestScreenshot)
+    else if (key == Qt::Key_F9 && runSettings.isStabilityTest() && requestScreenshot)
         requestScreenshot();
 }
 

@@ -23,7 +23,7 @@ int FurBenchmark::buildScene(void* window, int width, int height)
     thermal_.log.published().note(thermal_.state.current);
     // Stability Tests only: a Benchmarking run's frames and score stay
     // untouched.
-    if (result == 0 && in_.settings.run_mode != 1 && in_.settings.check_interval_s > 0)
+    if (result == 0 && in_.settings.isStabilityTest() && in_.settings.check_interval_s > 0)
         checks_.setUp(width, height, in_.settings.save_errors);
     if (result == 0)
         ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Info, "buildScene: %.1f ms", msSince(frame_.buildStart));
@@ -35,7 +35,7 @@ void FurBenchmark::renderFrame(float stepSeconds)
     if (!scene_.built())
         return;
     const FurSceneObjects& o = scene_.objects();
-    const bool benchmarking = in_.settings.run_mode == 1;
+    const bool benchmarking = in_.settings.isBenchmarking();
     const bool postProcessing = !benchmarking && postProcessing_.active();
 
     beginFrame(stepSeconds);

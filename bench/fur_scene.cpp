@@ -122,7 +122,7 @@ int FurScene::build(void* window, int sceneWidth, int sceneHeight, FurSceneServi
         showError("Could not load fur color texture. Fur Benchmark startup failed.");
         return fail();
     }
-    if (settings_.run_mode != 1 && settings_.add_post_processing)
+    if (settings_.isStabilityTest() && settings_.add_post_processing)
         services.postProcessing.setUp(width_, height_); // the effect file may choose the cube
 
     const float aspect = sceneAspect(width_, height_);
@@ -169,7 +169,7 @@ int FurScene::build(void* window, int sceneWidth, int sceneHeight, FurSceneServi
 
     buildBackground();
     buildLogo();
-    if (settings_.run_mode == 1)
+    if (settings_.isBenchmarking())
         buildProgressBar();
     std::snprintf(font_.faceName, sizeof font_.faceName, "%.127s", "Verdana");
     font_.height = 12;

@@ -44,7 +44,7 @@ bool RenderLoop::build()
     d.scheduler.setCurrentThreadAffinityMask(d.settings.rendering_cpu_affinity);
     d.scheduler.setCurrentThreadPriority(d.settings.rendering_thread_priority);
     d.stats.rendering.store(false);
-    if (d.settings.fullscreen == 0)
+    if (!d.settings.isFullscreen())
         d.window.setTitle(windowTitle("Init data in progress..."));
 
     if (d.scene.buildScene(d.window.renderSurface(), d.settings.width, d.settings.height) != 0) {
@@ -55,7 +55,7 @@ bool RenderLoop::build()
     }
     d.stats.scene_ready.store(true);
     d.window.repaint();
-    if (d.settings.fullscreen == 0)
+    if (!d.settings.isFullscreen())
         d.window.setTitle(windowTitle("Running..."));
     return true;
 }
@@ -73,13 +73,13 @@ void RenderLoop::beginLoop()
     loopStartNs_ = d.timer.counterNs();
     // The first check frame follows the first frame: its reference comes
     // from a GPU that has not yet warmed up.
-    checksOn_ = d.settings.run_mode != 1 && d.settings.check_interval_s > 0;
+    checksOn_ = d.settings.isStabilityTest() && d.settings.check_interval_s > 0;
     nextCheckNs_ = loopStartNs_;
     gpuReset_ = false;
     if (d.checks && checksOn_)
         d.checks->prepare();
     desktopWatchCounter_ = 30;
-    if (d.settings.run_mode == 1)
+    if (d.settings.isBenchmarking())
         d.stats.start_temperature.store(d.scene.sampleTemperature());
     d.stats.end_reached.store(false);
 }
@@ -95,8 +95,8 @@ void RenderLoop::iterate()
     s.window_ms.store(s.window_ms.load() + delta);
     s.elapsed_ms.store(s.elapsed_ms.load() + delta);
 
-    if (d.settings.run_mode == 1) {
-        const bool limitMet = d.settings.time_based == 1
+    if (d.settings.isBenchmarking()) {
+        const bool limitMet = d.settings.isTimeBased()
                                   ? s.elapsed_ms.load() >= uint32_t(d.settings.max_time)
                                   : s.frames.load() == uint32_t(d.settings.max_frames);
         if (limitMet)
@@ -120,8 +120,8 @@ void RenderLoop::iterate()
     if (s.window_ms.load() >= 1000)
         takeSample();
 
-    if (desktopWatchCounter_ == 60 && d.settings.contest_mode == 1 && d.settings.run_mode == 1 &&
-        d.settings.fullscreen != 0)
+    if (desktopWatchCounter_ == 60 && d.settings.isContestMode() && d.settings.isBenchmarking() &&
+        d.settings.isFullscreen())
         watchDesktop();
     ++desktopWatchCounter_;
     d.scheduler.yield();

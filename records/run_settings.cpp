@@ -201,7 +201,7 @@ void RunSettings::applyCommandLine()
         time_based = 1;
         if (max_time == 0)
             max_time = 60000;
-    } else if (time_based == 1 && max_time == 0) {
+    } else if (isTimeBased() && max_time == 0) {
         max_time = 60000;
     }
 }

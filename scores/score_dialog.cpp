@@ -117,7 +117,7 @@ ScoreDialog::ScoreDialog(const RunSettings& settings, const RunStats& stats, con
     field(ControlName)->setText(QStringLiteral("Anonymous"));
     layoutControls();
 
-    const bool timeBased = settings_.time_based == 1;
+    const bool timeBased = settings_.isTimeBased();
     if (!timeBased) {
         // A frame-based score is a time, which the server does not validate.
         for (int id : {ControlEmailLabel, ControlEmail, ControlGetId, ControlId})

@@ -38,11 +38,11 @@ ScoreDialogLines scoreDialogLines(const RunSettings& settings, const RunStats& s
 {
     ScoreDialogLines lines;
     lines.title = format("  %s v%d.%d.%d  ", productName, versionMajor, versionMinor, versionPatch);
-    lines.score = settings.time_based == 1
+    lines.score = settings.isTimeBased()
                       ? format("[ SCORE: %d ovMarks ] - Time: %d ms", int(stats.final_frames.load()), settings.max_time)
                       : format("[ SCORE: %d ms ] - Frames: %d", int(stats.elapsed_ms.load()), settings.max_frames);
     lines.validity = "Score VALID - Timer Sanity Check OK";
-    lines.resolution = format(settings.fullscreen_requested != 0 ? "Resolution: %dx%d (FS) - MSAA: %dX"
+    lines.resolution = format(settings.fullscreenWasRequested() ? "Resolution: %dx%d (FS) - MSAA: %dX"
                                                                  : "Resolution: %dx%d (W) - MSAA: %dX",
                               settings.width, settings.height, summary.msaa_samples);
     lines.frameRates = format("FPS: min=%d  max=%d  avg=%d", stats.final_fps_min.load(), stats.final_fps_max.load(),

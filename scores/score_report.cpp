@@ -38,7 +38,7 @@ std::string dateText(std::time_t when)
 std::string scoreBody(const RunSettings& settings, const RunStats& stats, const SystemSummary& summary)
 {
     char text[messageBufferSize] = {};
-    if (settings.time_based == 1) {
+    if (settings.isTimeBased()) {
         std::snprintf(text, sizeof text,
                       "[ SCORE: %d ovMarks ]\n\r- FPS Min: %d\n\r- FPS Max: %d\n\r- FPS Avg: %d\n\r- Time: %d ms\n\r"
                       "- Res: %dx%d / MSAA: %dX\n\r- Renderer: %s\n\r- Active GPUs: %d\n\r- Drivers: %s\n\r"
@@ -151,17 +151,17 @@ ContestReportSteps defaultContestReportSteps(std::function<TimerCheckResult()> t
 int reportRunResult(const RunSettings& settings, const RunStats& stats, const AbortReason& abort,
                     const SystemSummary& summary, const char* logFileName, const ContestReportSteps& steps)
 {
-    if (settings.run_mode != 1)
+    if (!settings.isBenchmarking())
         return 0;
 
     // The record comes first, before anything waits on the user: a box left
     // open, a session that ends or a kill must not lose the line.
-    const bool timeBased = settings.time_based == 1;
+    const bool timeBased = settings.isTimeBased();
     const int score = timeBased ? int(stats.final_frames.load()) : int(stats.elapsed_ms.load());
     appendScoreLog(logFileName, score, timeBased, timeBased ? settings.max_time : settings.max_frames, settings.width,
                    settings.height, summary.msaa_samples, settings.fullscreen_requested);
 
-    if (settings.contest_mode == 1 && settings.fullscreen_requested == 1) {
+    if (settings.isContestRun()) {
         if (abort.invalid_desktop_size.load())
             showError("Benchmark aborted!\n\rInvalid desktop size detected.\n\rBye...");
         if (abort.desktop_changed.load())
@@ -173,7 +173,7 @@ int reportRunResult(const RunSettings& settings, const RunStats& stats, const Ab
     }
 
     if (stats.finished.load() && settings.show_score) {
-        if (settings.contest_mode == 1 && settings.fullscreen_requested == 1) {
+        if (settings.isContestRun()) {
             const TimerCheckResult check = steps.postRunTimerCheck ? steps.postRunTimerCheck() : timerCheckNoConnection;
             if (check == timerCheckNoConnection || check == timerCheckFailed) {
                 showInfo("%s", timerCheckMessage(check, settings, stats, summary).c_str());
@@ -192,7 +192,7 @@ int reportRunResult(const RunSettings& settings, const RunStats& stats, const Ab
 
 int exitStatusForRun(const RunSettings& settings, const RunStats& stats)
 {
-    if (settings.run_mode == 1)
+    if (settings.isBenchmarking())
         return stats.finished.load() ? 0 : 1;
     return stats.scene_ready.load() ? 0 : 1;
 }
