@@ -1,6 +1,7 @@
 #include "scores/results_record.h"
 
 #include "records/kernel_release.h"
+#include "records/run_score.h"
 #include "records/version.h"
 
 #include <nlohmann/json.hpp>
@@ -80,16 +81,11 @@ json runJson(const ResultsInputs& in)
 
 json scoreJson(const ResultsInputs& in)
 {
-    const RunSettings& s = in.settings;
     json value = nullptr, unit = nullptr;
-    if (s.isBenchmarking()) {
-        if (s.isTimeBased()) {
-            value = in.stats.final_frames.load();
-            unit = "ovMarks";
-        } else {
-            value = in.stats.elapsed_ms.load();
-            unit = "ms";
-        }
+    const RunScore score = runScore(in.settings, in.stats);
+    if (score.unit != ScoreUnit::None) {
+        value = score.value;
+        unit = score.unit == ScoreUnit::OvMarks ? "ovMarks" : "ms";
     }
     return {{"value", value},
             {"unit", unit},

@@ -2,6 +2,7 @@
 
 #include "platform/message_box.h"
 #include "records/messages.h"
+#include "records/run_score.h"
 #include "records/version.h"
 #include "scores/score_dialog.h"
 #include "scores/score_dialog_model.h"
@@ -38,12 +39,13 @@ std::string dateText(std::time_t when)
 std::string scoreBody(const RunSettings& settings, const RunStats& stats, const SystemSummary& summary)
 {
     char text[messageBufferSize] = {};
-    if (settings.isTimeBased()) {
+    const RunScore score = runScore(settings, stats);
+    if (score.unit == ScoreUnit::OvMarks) {
         std::snprintf(text, sizeof text,
                       "[ SCORE: %d ovMarks ]\n\r- FPS Min: %d\n\r- FPS Max: %d\n\r- FPS Avg: %d\n\r- Time: %d ms\n\r"
                       "- Res: %dx%d / MSAA: %dX\n\r- Renderer: %s\n\r- Active GPUs: %d\n\r- Drivers: %s\n\r"
                       "- CPU: %s\n\r- CPU Speed: %s\n\r- OS: %s",
-                      int(stats.final_frames.load()), stats.final_fps_min.load(), stats.final_fps_max.load(),
+                      int(score.value), stats.final_fps_min.load(), stats.final_fps_max.load(),
                       stats.final_fps_avg.load(), settings.max_time, settings.width, settings.height,
                       summary.msaa_samples, summary.renderer, summary.active_gpus, summary.drivers, summary.cpu,
                       summary.cpu_speed, summary.os);
@@ -52,7 +54,7 @@ std::string scoreBody(const RunSettings& settings, const RunStats& stats, const 
                       "[ SCORE: %d ms ]\n\r- Frames: %d\n\r- FPS Min: %d\n\r- FPS Max: %d\n\r- FPS Avg: %d\n\r"
                       "- Res: %dx%d / MSAA: %dX\n\r- Renderer: %s\n\r- Active GPUs: %d\n\r- Drivers: %s\n\r"
                       "- CPU: %s\n\r- CPU Speed: %s\n\r- OS: %s",
-                      int(stats.elapsed_ms.load()), settings.max_frames, stats.final_fps_min.load(),
+                      int(score.value), settings.max_frames, stats.final_fps_min.load(),
                       stats.final_fps_max.load(), stats.final_fps_avg.load(), settings.width, settings.height,
                       summary.msaa_samples, summary.renderer, summary.active_gpus, summary.drivers, summary.cpu,
                       summary.cpu_speed, summary.os);
@@ -157,7 +159,7 @@ int reportRunResult(const RunSettings& settings, const RunStats& stats, const Ab
     // The record comes first, before anything waits on the user: a box left
     // open, a session that ends or a kill must not lose the line.
     const bool timeBased = settings.isTimeBased();
-    const int score = timeBased ? int(stats.final_frames.load()) : int(stats.elapsed_ms.load());
+    const int score = int(runScore(settings, stats).value);
     appendScoreLog(logFileName, score, timeBased, timeBased ? settings.max_time : settings.max_frames, settings.width,
                    settings.height, summary.msaa_samples, settings.fullscreen_requested);
 
