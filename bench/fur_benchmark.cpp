@@ -56,12 +56,15 @@ void FurBenchmark::renderFrame(float stepSeconds)
     const GpuReadings gpu = benchmarking ? GpuReadings{} : thermal_.source.readings();
     const OverlayInputs texts{in_.settings, in_.stats, in_.summary.msaa_samples, cardName, scene_.width(), &gpu};
     overlay_.drawTexts(scene_.font(), texts, [&] {
-        thermal_.state.elapsedSeconds += stepSeconds;
-        if (!benchmarking)
-            thermal_.log.track(thermal_.source, thermal_.state, in_.settings.log_temperature, cardName);
         if (checks_.active())
             overlay_.drawErrorsLine(scene_.font(), checks_.errors());
     });
+    // The run clock and the Stability Test's temperature sample. No text of
+    // this frame shows them (the GPU line was filled from the readings taken
+    // above), and the graph was drawn before: they are the next frame's.
+    thermal_.state.elapsedSeconds += stepSeconds;
+    if (!benchmarking)
+        thermal_.log.track(thermal_.source, thermal_.state, in_.settings.log_temperature, cardName);
     o.scene->endFrame(OV_FRAME_TYPE::Window);
     if (!benchmarking)
         screenshots_.prepare(o.camera); // F9: the presentation reads this frame
