@@ -48,17 +48,21 @@ public:
     virtual bool gpuWasReset() { return false; }
 };
 
-// How the rendering thread reaches the main window. Every call is delivered
-// through the main thread's event loop; none waits for it.
+// How the rendering thread reaches the main window. None of its calls waits
+// for the main thread: what acts on the window is delivered through the main
+// thread's event loop; the two calls that answer at once say why they may.
 class MainWindowLink {
 public:
     virtual ~MainWindowLink() = default;
+    // The surface the engine renders into: fixed before the rendering thread
+    // starts and alive until it has ended, so it is answered directly.
     virtual void* renderSurface() = 0;
     virtual void setTitle(const std::string& title) = 0;
     virtual void postClose() = 0;
     virtual void repaint() = 0;
-    // After a failed build of a full-screen run: show the cursor and restore
-    // the display mode.
+    // After a failed build of a full-screen run: show the cursor (queued) and
+    // restore the display mode (at once, from the rendering thread: the
+    // display modes may be called from any thread).
     virtual void restoreDisplayMode() = 0;
 };
 
