@@ -48,7 +48,7 @@ bool RenderLoop::build()
         d.window.setTitle(windowTitle("Init data in progress..."));
 
     if (d.scene.buildScene(d.window.renderSurface(), d.settings.width, d.settings.height) != 0) {
-        if (d.settings.fullscreen)
+        if (d.settings.isFullscreen())
             d.window.restoreDisplayMode();
         d.window.postClose();
         return false;
