@@ -14,15 +14,14 @@
 #include "bench/rendering_thread.h"
 #include "engine/orvane.h"
 #include "engine/ov_egl_context.h"
-#include "platform/display_connection.h"
 #include "platform/clock.h"
+#include "platform/display_connection.h"
 #include "platform/display_modes.h"
 #include "platform/message_box.h"
 #include "platform/scheduler.h"
 #include "platform/termination_signals.h"
 #include "records/command_line_warnings.h"
 #include "records/frame_log.h"
-#include "records/messages.h"
 #include "records/version.h"
 #include "records/web_addresses.h"
 #include "scores/check_report.h"
@@ -31,6 +30,7 @@
 #include "scores/stability_summary.h"
 #include "ui/about_dialog.h"
 #include "ui/language_table.h"
+#include "ui/messages.h"
 #include "ui/startup_dialog.h"
 
 #include <QApplication>
@@ -641,8 +641,12 @@ int runApplication(int argc, char** argv)
         runSettings.setDefaults(platform::systemScheduler().processorCount());
         runSettings.parseCommandLine(commandLine.c_str());
     }
-    if (runSettings.version_only)
+    // "/version": the version box (on the terminal alone when nothing may be
+    // shown), and nothing else.
+    if (runSettings.version_only) {
+        showInfo("%s v%d.%d.%d", productName, versionMajor, versionMinor, versionPatch);
         return 0;
+    }
     warnAboutCommandLine(arguments);
     if (!offscreen && runSettings.gpu >= 0)
         printLine(stderr, "tuftrun: warning: /gpu is used with /offscreen only: in a window the driver chooses the GPU "

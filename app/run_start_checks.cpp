@@ -1,7 +1,7 @@
 #include "app/run_start_checks.h"
 
-#include "records/messages.h"
 #include "scores/timer_sanity_check.h"
+#include "ui/messages.h"
 
 bool runCanStart(const RunSettings& settings, const DesktopQuery& desktopQuery)
 {

@@ -1,6 +1,5 @@
 #include "bench/fur_scene.h"
 
-#include "records/messages.h"
 #include "bench/assets/embedded_assets.h"
 #include "bench/fur_geometry.h"
 #include "bench/fur_textures.h"
@@ -9,6 +8,7 @@
 #include "engine/orvane.h"
 #include "engine/ov_swap_interval.h"
 #include "thermal/temperature_source.h"
+#include "ui/messages.h"
 
 #include <cstdio>
 

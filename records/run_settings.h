@@ -127,7 +127,8 @@ struct RunSettings {
     void setDefaults(unsigned processorCount);
     // Applies the command line: each option is found by a case-sensitive
     // substring search over the whole text; valued options read an integer
-    // right after their text. "/version" shows the version box at once.
+    // right after their text. Shows nothing: "/version" only sets
+    // version_only, and the program shows the version.
     void parseCommandLine(const char* text);
     void applyCommandLine();
     void clampWindowSize();

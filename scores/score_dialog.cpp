@@ -1,8 +1,8 @@
 #include "scores/score_dialog.h"
 
-#include "records/messages.h"
 #include "records/web_addresses.h"
 #include "scores/score_dialog_model.h"
+#include "ui/messages.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -1,11 +1,11 @@
 #include "scores/score_report.h"
 
 #include "platform/message_box.h"
-#include "records/messages.h"
 #include "records/run_score.h"
 #include "records/version.h"
 #include "scores/score_dialog.h"
 #include "scores/score_dialog_model.h"
+#include "ui/messages.h"
 #include "ui/wait_dialog.h"
 
 #include <QApplication>

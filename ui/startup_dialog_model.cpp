@@ -1,8 +1,8 @@
 #include "ui/startup_dialog_model.h"
 
 #include "records/build_stamp.h"
-#include "records/messages.h"
 #include "records/version.h"
+#include "ui/messages.h"
 
 #include <algorithm>
 #include <climits>
