@@ -19,7 +19,7 @@
 // The fur benchmark as the rendering thread sees it: builds the scene, draws
 // one frame as a list of passes, releases the scene. Every operation runs on
 // the rendering thread except requestScreenshot.
-class FurBenchmark final : public RunScene {
+class FurBenchmark final : public RunWorkload {
 public:
     FurBenchmark(const RunSettings& settings, const RunStats& stats, SystemSummary& summary)
         : in_{settings, stats, summary}, scene_(settings, summary)

@@ -26,7 +26,7 @@ void RenderLoop::run()
         // The last check frames count too: a wrong one just before the end
         // is still an error. Not after a reset: the context is lost.
         if (checksOn_ && !gpuReset_) {
-            d.scene.finishCheckFrames();
+            d.workload.finishCheckFrames();
             recordCheckResults();
         }
         // After a reset nothing more is drawn into the lost context; the
@@ -34,9 +34,9 @@ void RenderLoop::run()
         while (gpuReset_ && !d.stats.quit_requested.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         d.stats.rendering.store(false);
-        d.scene.releaseScene();
+        d.workload.releaseScene();
     }
-    d.scene.releaseRenderContext();
+    d.workload.releaseRenderContext();
 }
 
 bool RenderLoop::build()
@@ -47,7 +47,7 @@ bool RenderLoop::build()
     if (!d.settings.isFullscreen())
         d.window.setTitle(windowTitle("Init data in progress..."));
 
-    if (d.scene.buildScene(d.window.renderSurface(), d.settings.width, d.settings.height) != 0) {
+    if (d.workload.buildScene(d.window.renderSurface(), d.settings.width, d.settings.height) != 0) {
         if (d.settings.isFullscreen())
             d.window.restoreDisplayMode();
         d.window.postClose();
@@ -69,7 +69,7 @@ void RenderLoop::beginLoop()
     d.stats.last_time_ms.store(uint32_t(d.timer.elapsedMs()));
     if (d.recorder)
         d.recorder->begin(d.timer.counterNs());
-    d.scene.resetRunClock();
+    d.workload.resetRunClock();
     loopStartNs_ = d.timer.counterNs();
     // The first check frame follows the first frame: its reference comes
     // from a GPU that has not yet warmed up.
@@ -80,7 +80,7 @@ void RenderLoop::beginLoop()
         d.checks->prepare();
     desktopWatchCounter_ = 30;
     if (d.settings.isBenchmarking())
-        d.stats.start_temperature.store(d.scene.sampleTemperature());
+        d.stats.start_temperature.store(d.workload.sampleTemperature());
     d.stats.end_reached.store(false);
 }
 
@@ -105,10 +105,10 @@ void RenderLoop::iterate()
             endStep();
     }
 
-    d.scene.renderFrame(float(delta) * 0.001f);
+    d.workload.renderFrame(float(delta) * 0.001f);
     if (d.recorder) {
         d.recorder->frameShown(d.timer.counterNs());
-        d.scene.collectGpuFrameTimes(*d.recorder);
+        d.workload.collectGpuFrameTimes(*d.recorder);
     }
     s.window_frames.store(s.window_frames.load() + 1);
     s.frames.store(s.frames.load() + 1);
@@ -129,7 +129,7 @@ void RenderLoop::iterate()
 
 bool RenderLoop::watchForReset()
 {
-    if (!d.scene.gpuWasReset())
+    if (!d.workload.gpuWasReset())
         return false;
     gpuReset_ = true;
     if (d.checks)
@@ -141,7 +141,7 @@ bool RenderLoop::watchForReset()
 void RenderLoop::recordCheckResults()
 {
     CheckFrameResult results[4];
-    const size_t count = d.scene.takeCheckFrameResults(results, std::size(results));
+    const size_t count = d.workload.takeCheckFrameResults(results, std::size(results));
     for (size_t i = 0; i < count && d.checks; ++i) {
         d.checks->checkCompared();
         if (results[i].differing > 0)
@@ -156,7 +156,7 @@ void RenderLoop::runChecks()
     if (now < nextCheckNs_)
         return;
     const uint32_t beforeMs = uint32_t(d.timer.elapsedMs());
-    if (!d.scene.startCheckFrame(secondsSinceStart(now)))
+    if (!d.workload.startCheckFrame(secondsSinceStart(now)))
         return; // tried again next turn
     const int64_t interval = int64_t(d.settings.check_interval_s) * 1000000000;
     nextCheckNs_ = now + interval;
@@ -177,7 +177,7 @@ void RenderLoop::runChecks()
 void RenderLoop::endStep()
 {
     RunStats& s = d.stats;
-    s.end_temperature.store(d.scene.sampleTemperature());
+    s.end_temperature.store(d.workload.sampleTemperature());
     d.window.postClose();
     s.final_fps_min.store(s.fps_min.load());
     s.final_fps_max.store(s.fps_max.load());
@@ -193,8 +193,8 @@ void RenderLoop::takeSample()
     const int32_t sample = int32_t(s.window_frames.load());
     s.current_fps.store(sample);
     if (d.recorder)
-        d.recorder->secondSampled(d.timer.counterNs(), uint32_t(sample), d.scene.latestTemperature(),
-                                  d.scene.latestGpuReadings());
+        d.recorder->secondSampled(d.timer.counterNs(), uint32_t(sample), d.workload.latestTemperature(),
+                                  d.workload.latestGpuReadings());
     s.window_frames.store(0);
     s.window_ms.store(0);
     if (average_.count == 0) {

@@ -11,10 +11,12 @@
 
 #include <string>
 
-// What the rendering thread draws (FurBenchmark in the program).
-class RunScene {
+// The work the rendering thread's frame loop drives (FurBenchmark in the
+// program): the scene it builds, draws frame by frame and releases, and the
+// sensors and check frames that go with it.
+class RunWorkload {
 public:
-    virtual ~RunScene() = default;
+    virtual ~RunWorkload() = default;
     // 0 on success; non-zero after the scene has told the user why it failed.
     virtual int buildScene(void* window, int width, int height) = 0;
     virtual void renderFrame(float stepSeconds) = 0;
@@ -89,7 +91,7 @@ public:
         const RunSettings& settings;
         RunStats& stats;
         AbortReason& abort;
-        RunScene& scene;
+        RunWorkload& workload;
         MainWindowLink& window;
         PrecisionTimer& timer;
         platform::DisplayModes& displays;
