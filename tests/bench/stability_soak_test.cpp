@@ -10,7 +10,7 @@
 #include "engine/ov_math.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fake_platform.h"
-#include "tests/support/fake_run_scene.h"
+#include "tests/support/fake_run_workload.h"
 #include "tests/support/scripted_clock.h"
 #include "thermal/graph_canvas.h"
 #include "thermal/temperature_graph.h"
@@ -45,7 +45,7 @@ private:
 // What a frame of the program does with the temperatures, without drawing
 // the fur: the run time grows by the frame's step, then the history (and the
 // log) take a sample when more than a second has passed.
-class TrackingScene final : public RunScene {
+class TrackingScene final : public RunWorkload {
 public:
     TrackingScene(TemperatureLog& log, TemperatureSource& source) : log_(log), source_(source) {}
     int buildScene(void*, int, int) override
