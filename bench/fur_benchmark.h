@@ -2,7 +2,7 @@
 #include "records/run_settings.h"
 #include "records/system_summary.h"
 #include "bench/check_frames.h"
-#include "bench/fur_scene.h"
+#include "bench/fur_scene_builder.h"
 #include "bench/overlay_pass.h"
 #include "bench/post_processing_pass.h"
 #include "bench/render_loop.h"
@@ -76,7 +76,7 @@ private:
         SystemSummary& summary;
     } in_;
 
-    FurScene scene_;
+    FurSceneBuilder scene_;
 
     struct FrameState {
         bool first = true;

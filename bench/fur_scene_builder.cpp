@@ -1,4 +1,4 @@
-#include "bench/fur_scene.h"
+#include "bench/fur_scene_builder.h"
 
 #include "bench/assets/embedded_assets.h"
 #include "bench/fur_geometry.h"
@@ -38,21 +38,21 @@ void replaceMaterials(ovObject* object, ovMaterial* material)
 
 } // namespace
 
-int FurScene::fail()
+int FurSceneBuilder::fail()
 {
     Orvane::getInstance()->destroyRenderWindow(renderWindow_);
     renderWindow_ = nullptr;
     return 1;
 }
 
-ovRenderWindow* FurScene::takeRenderWindow()
+ovRenderWindow* FurSceneBuilder::takeRenderWindow()
 {
     ovRenderWindow* window = renderWindow_;
     renderWindow_ = nullptr;
     return window;
 }
 
-int FurScene::build(void* window, int sceneWidth, int sceneHeight, FurSceneServices services)
+int FurSceneBuilder::build(void* window, int sceneWidth, int sceneHeight, FurSceneServices services)
 {
     // The render window inside the main window, and its renderer.
     width_ = sceneWidth;
@@ -187,7 +187,7 @@ int FurScene::build(void* window, int sceneWidth, int sceneHeight, FurSceneServi
     return 0;
 }
 
-void FurScene::buildFurMaterial(ovTexture* furColor)
+void FurSceneBuilder::buildFurMaterial(ovTexture* furColor)
 {
     objects_.furMaterial = ovMaterialMgr::getInstance()->createMaterial("fur_mat");
     if (!objects_.furMaterial)
@@ -208,7 +208,7 @@ void FurScene::buildFurMaterial(ovTexture* furColor)
     objects_.furMaterial->setGpuShader(objects_.furShader, OV_GPU_SHADER_TYPE::Main);
 }
 
-void FurScene::buildInnerMaterial(ovTexture* furColor)
+void FurSceneBuilder::buildInnerMaterial(ovTexture* furColor)
 {
     objects_.innerMaterial = ovMaterialMgr::getInstance()->createMaterial("inner_fur_mat");
     if (!objects_.innerMaterial)
@@ -230,7 +230,7 @@ void FurScene::buildInnerMaterial(ovTexture* furColor)
     objects_.innerMaterial->addTexture(furColor, ovMaterial::nextFreeUnit);
 }
 
-void FurScene::buildMeshes(float aspect, const PostProcessingPass& postProcessing)
+void FurSceneBuilder::buildMeshes(float aspect, const PostProcessingPass& postProcessing)
 {
     const FurGeometry geometry =
         furGeometry(settings_.run_mode, settings_.xtreme_burning != 0, postProcessing.meshShape(), aspect);
@@ -290,7 +290,7 @@ void FurScene::buildMeshes(float aspect, const PostProcessingPass& postProcessin
     move(objects_.innerMesh);
 }
 
-void FurScene::buildBackground()
+void FurSceneBuilder::buildBackground()
 {
     objects_.background = Orvane::getInstance()->createBkgImage("FurBkgImg");
     objects_.scene->addObject(objects_.background);
@@ -307,7 +307,7 @@ void FurScene::buildBackground()
     }
 }
 
-void FurScene::buildLogo()
+void FurSceneBuilder::buildLogo()
 {
     ovTexture* texture = ovTextureMgr::getInstance()->createTexture2D("tuftrunlogotex", assets::logoPicture.data,
                                                                       assets::logoPicture.size);
@@ -328,7 +328,7 @@ void FurScene::buildLogo()
     }
 }
 
-void FurScene::buildProgressBar()
+void FurSceneBuilder::buildProgressBar()
 {
     ovMaterial* material = ovMaterialMgr::getInstance()->createMaterial("progressbar_mat");
     if (material) {
@@ -357,7 +357,7 @@ void FurScene::buildProgressBar()
 }
 
 
-void FurScene::release()
+void FurSceneBuilder::release()
 {
     built_ = false;
     if (ovRenderer* renderer = ovRenderer::m_pInstance)
