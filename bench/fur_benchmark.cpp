@@ -20,7 +20,7 @@ int FurBenchmark::buildScene(void* window, int width, int height)
     frame_.buildStart = std::chrono::steady_clock::now();
     const int result = scene_.build(window, width, height,
                                     {postProcessing_, thermal_.source, thermal_.state.current});
-    thermal_.log.published().note(thermal_.state.current);
+    thermal_.sampler.published().note(thermal_.state.current);
     // Stability Tests only: a Benchmarking run's frames and score stay
     // untouched.
     if (result == 0 && in_.settings.isStabilityTest() && in_.settings.check_interval_s > 0)
@@ -64,7 +64,7 @@ void FurBenchmark::renderFrame(float stepSeconds)
     // above), and the graph was drawn before: they are the next frame's.
     thermal_.state.elapsedSeconds += stepSeconds;
     if (!benchmarking)
-        thermal_.log.track(thermal_.source, thermal_.state, in_.settings.log_temperature, cardName);
+        thermal_.sampler.track(thermal_.source, thermal_.state, in_.settings.log_temperature, cardName);
     o.scene->endFrame(OV_FRAME_TYPE::Window);
     if (!benchmarking)
         screenshots_.prepare(o.camera); // F9: the presentation reads this frame
@@ -76,7 +76,7 @@ void FurBenchmark::renderFrame(float stepSeconds)
 void FurBenchmark::drawTemperatureGraph()
 {
     EngineGraphCanvas canvas(scene_.font());
-    thermal_.graph.draw(canvas, thermal_.log.history(), scene_.width(), scene_.height());
+    thermal_.graph.draw(canvas, thermal_.sampler.history(), scene_.width(), scene_.height());
 }
 
 const char* FurBenchmark::graphicsCardName() const
@@ -197,7 +197,7 @@ void FurBenchmark::releaseScene()
 
 float FurBenchmark::sampleTemperature()
 {
-    return thermal_.log.sample(thermal_.source, thermal_.state, graphicsCardName());
+    return thermal_.sampler.sample(thermal_.source, thermal_.state, graphicsCardName());
 }
 
 void FurBenchmark::resetRunClock()
