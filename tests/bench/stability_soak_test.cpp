@@ -14,7 +14,7 @@
 #include "tests/support/scripted_clock.h"
 #include "thermal/graph_canvas.h"
 #include "thermal/temperature_graph.h"
-#include "thermal/temperature_log.h"
+#include "thermal/temperature_sampler.h"
 #include "thermal/temperature_source.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +47,7 @@ private:
 // log) take a sample when more than a second has passed.
 class TrackingScene final : public RunWorkload {
 public:
-    TrackingScene(TemperatureLog& log, TemperatureSource& source) : log_(log), source_(source) {}
+    TrackingScene(TemperatureSampler& log, TemperatureSource& source) : log_(log), source_(source) {}
     int buildScene(void*, int, int) override
     {
         state.current = source_.read();
@@ -66,7 +66,7 @@ public:
     TemperatureState state;
 
 private:
-    TemperatureLog& log_;
+    TemperatureSampler& log_;
     TemperatureSource& source_;
 };
 
@@ -130,7 +130,7 @@ TEST(StabilitySoak, TwentyFourHoursAccelerated)
         testsupport::FakeScheduler scheduler;
         TemperatureSource source;
         source.use(std::make_unique<WavySensor>());
-        TemperatureLog log(logPath);
+        TemperatureSampler log(logPath);
         TrackingScene scene(log, source);
         TemperatureGraph graph;
         CurveCanvas canvas;
