@@ -352,7 +352,7 @@ private:
         case OptionId::Height: {
             const int value = id == OptionId::Width ? run.width : run.height;
             const int smallest = id == OptionId::Width ? 640 : 480;
-            if (value < 0 && run.fullscreen == 0)
+            if (value < 0 && !run.fullscreen)
                 warnings_.push_back(format("%s is below 1: a window of that size does not fit the desktop, so "
                                            "the run is refused",
                                            name.c_str()));
