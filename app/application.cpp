@@ -14,23 +14,23 @@
 #include "bench/rendering_thread.h"
 #include "engine/orvane.h"
 #include "engine/ov_egl_context.h"
-#include "platform/display_connection.h"
 #include "platform/clock.h"
+#include "platform/display_connection.h"
 #include "platform/display_modes.h"
 #include "platform/message_box.h"
 #include "platform/scheduler.h"
 #include "platform/termination_signals.h"
 #include "records/command_line_warnings.h"
-#include "records/frame_log.h"
-#include "records/messages.h"
 #include "records/version.h"
 #include "records/web_addresses.h"
 #include "scores/check_report.h"
+#include "scores/frame_log.h"
 #include "scores/results_record.h"
 #include "scores/score_report.h"
 #include "scores/stability_summary.h"
 #include "ui/about_dialog.h"
 #include "ui/language_table.h"
+#include "ui/messages.h"
 #include "ui/startup_dialog.h"
 
 #include <QApplication>
@@ -291,13 +291,12 @@ int reportRun(MainWindow::QuitCause cause, int signal)
 
     // The frame-time figures follow the run's own lines on stdout; a result
     // box on the screen keeps its text as it is and gets none.
-    const bool resultBoxShown = runSettings.run_mode == 1 && runStats.finished.load() && runSettings.show_score;
+    const bool resultBoxShown = runSettings.isBenchmarking() && runStats.finished.load() && runSettings.show_score;
     if (runSettings.unattended || !resultBoxShown)
         printLine(stdout, frameTimeLine(frameTimes));
     return exitStatusWithChecks(exitStatusForRun(runSettings, runStats), runChecks);
 }
 
-// How the run ended, for its report.
 // What a run writes to the terminal while it goes on, from the main thread:
 // the progress line and each rendering error as it is found, both polled on
 // a timer. end() stops both and ends the progress line, before anything else
@@ -334,6 +333,7 @@ private:
     QTimer errorLinesTimer_;
 };
 
+// How the run ended, for its report.
 struct RunEnd {
     MainWindow::QuitCause cause = MainWindow::QuitCause::None;
     int signal = 0;
@@ -367,16 +367,71 @@ void stopRendering(RenderingThread& thread, EngineSession& engine, DisplayModeGu
     std::_Exit(status);
 }
 
-// A run with no window and no display server ("/offscreen"): the engine's
-// context comes from EGL and draws into an off-screen target of the run's
-// size; everything else - limits, score, logs, results, temperatures - is the
-// windowed run's. Started from the command line only.
-std::optional<int> runOffscreenSession(std::unique_ptr<platform::TerminationSignalWatcher>& signalWatcher, RunEnd& end)
+// Main thread, from the window's making until the event loop ends: Ctrl+C
+// and kill end the run like Escape, through `target`'s quit request. The
+// watcher is made here, once a run has something to end, and lives on until
+// the process ends, so that a signal during the report still ends the
+// program the orderly way.
+template <typename QuitTarget>
+void quitOnSignals(QuitTarget& target, RunEnd& end, std::unique_ptr<platform::TerminationSignalWatcher>& signalWatcher)
 {
-    EngineSession engine(*Orvane_nsp::Orvane::getInstance(), [] { return furBenchmark.takeRenderWindow(); }, true);
-    buildSystemSummary();
+    signalReaction = [&target, &end](int signal) {
+        if (end.signal == 0)
+            end.signal = signal;
+        target.requestQuit(MainWindow::QuitCause::Signal);
+    };
+    if (!signalWatcher)
+        signalWatcher = std::make_unique<platform::TerminationSignalWatcher>([](int signal) {
+            if (signalReaction)
+                signalReaction(signal);
+        });
+}
+
+// The run's frame loop and the rendering thread that runs it, started with
+// the frame log open. Made and destroyed on the main thread; the loop reaches
+// the main thread only through `link`. Declared after the window, the
+// display-mode guard and the engine session, so that it goes first.
+class RenderingRun {
+public:
+    explicit RenderingRun(MainWindowLink& link)
+        : loop_({runSettings, runStats, abortReason, furBenchmark, link, precisionTimer, platform::displayModes(),
+                 platform::systemScheduler(), &frameRecorder, &runChecks})
+    {
+        openFrameLog();
+        runRequestedAt = std::chrono::system_clock::now();
+        thread_ = std::make_unique<RenderingThread>([this] { loop_.run(); });
+    }
+    RenderingRun(const RenderingRun&) = delete;
+    RenderingRun& operator=(const RenderingRun&) = delete;
+
+    RenderingThread& thread() { return *thread_; }
+
+private:
+    RenderLoop loop_;
+    std::unique_ptr<RenderingThread> thread_;
+};
+
+// Main thread, once the event loop has ended: the progress line ends before
+// anything else reaches the terminal (the note on a stopped run, errors, the
+// score text); from here on a signal finds the run over and its files
+// written, and only closes what waits on the user (the result box, the score
+// dialog); then the rendering thread is asked to stop and awaited, before
+// the caller takes away the surface and the engine by leaving its scope.
+void endRun(RunTerminalLines& terminal, RenderingRun& rendering, EngineSession& engine, DisplayModeGuard* displayMode,
+            MainWindow::QuitCause cause, RunEnd& end)
+{
+    terminal.end();
+    signalReaction = [](int) { platform::endModalWindows(); };
+    end.cause = cause;
+    stopRendering(rendering.thread(), engine, displayMode, end, terminal.errorLines());
+}
+
+// The settings of an off-screen run: the command line's, less what needs a
+// window.
+void applyOffscreenSettings()
+{
     runSettings.applyCommandLine();
-    if (runSettings.fullscreen != 0) {
+    if (runSettings.isFullscreen()) {
         printLine(stderr, "tuftrun: warning: /fullscreen is not used with /offscreen: the run has no window");
         runSettings.fullscreen = 0;
         runSettings.fullscreen_requested = 0;
@@ -385,6 +440,18 @@ std::optional<int> runOffscreenSession(std::unique_ptr<platform::TerminationSign
         runSettings.time_based = 0;
     // No desktop to fit in: any size the engine can draw is a run.
     runSettings.clampWindowSize();
+}
+
+// A run with no window and no display server ("/offscreen"): the engine's
+// context comes from EGL and draws into an off-screen target of the run's
+// size; everything else - limits, score, logs, results, temperatures - is the
+// windowed run's. Started from the command line only. Returns as
+// runEngineSession does.
+std::optional<int> runOffscreenSession(std::unique_ptr<platform::TerminationSignalWatcher>& signalWatcher, RunEnd& end)
+{
+    EngineSession engine(*Orvane_nsp::Orvane::getInstance(), [] { return furBenchmark.takeRenderWindow(); }, true);
+    buildSystemSummary();
+    applyOffscreenSettings();
 
     OffscreenTarget target(runSettings.msaa, runSettings.gl3_context);
     if (!target.valid()) {
@@ -392,24 +459,10 @@ std::optional<int> runOffscreenSession(std::unique_ptr<platform::TerminationSign
         return 1;
     }
     Orvane_nsp::Orvane::getInstance()->killDummyRenderWindow();
-    signalReaction = [&target, &end](int signal) {
-        if (end.signal == 0)
-            end.signal = signal;
-        target.requestQuit(OffscreenTarget::QuitCause::Signal);
-    };
-    if (!signalWatcher)
-        signalWatcher = std::make_unique<platform::TerminationSignalWatcher>([](int signal) {
-            if (signalReaction)
-                signalReaction(signal);
-        });
+    quitOnSignals(target, end, signalWatcher);
 
     OffscreenLink link(target);
-    RenderLoop loop({runSettings, runStats, abortReason, furBenchmark, link, precisionTimer, platform::displayModes(),
-                     platform::systemScheduler(), &frameRecorder, &runChecks});
-    openFrameLog();
-    runRequestedAt = std::chrono::system_clock::now();
-    auto thread = std::make_unique<RenderingThread>([&loop] { loop.run(); });
-
+    RenderingRun rendering(link);
     RunTerminalLines terminal;
     // F9 has no window to come from: pictures are taken on a clock instead.
     QTimer screenshotTimer;
@@ -422,51 +475,40 @@ std::optional<int> runOffscreenSession(std::unique_ptr<platform::TerminationSign
         QCoreApplication::exec();
 
     screenshotTimer.stop();
-    terminal.end();
-    signalReaction = [](int) { platform::endModalWindows(); };
-    end.cause = target.quitCause();
-    stopRendering(*thread, engine, nullptr, end, terminal.errorLines());
+    endRun(terminal, rendering, engine, nullptr, target.quitCause(), end);
     return std::nullopt;
 }
 
-// Everything from engine start-up to engine shutdown. Returns the exit status
-// of an early end, or nothing when a run took place and is to be reported
-// (with how it ended in `end`). The engine session, the display-mode guard,
-// the window and the rendering thread are declared in that order, so that
-// every return ends the thread, destroys the window, restores the display
-// mode and shuts the engine down, in that order. `signalWatcher` is made here,
-// once the run's window exists, and lives on until the process ends, so that
-// a signal during the report still ends the program the orderly way.
-std::optional<int> runEngineSession(std::unique_ptr<platform::TerminationSignalWatcher>& signalWatcher,
-                                    RunEnd& end)
+// Main thread, before any window: the startup dialog, or without it the
+// checks of a start from the command line. The exit status when no run is to
+// take place; `startupChoice` keeps the dialog for a second choice.
+std::optional<int> chooseRun(std::unique_ptr<StartupChoice>& startupChoice, const MsaaCapabilities* msaaCaps)
 {
-    EngineSession engine(*Orvane_nsp::Orvane::getInstance(), [] { return furBenchmark.takeRenderWindow(); });
-    buildSystemSummary();
-    runSettings.applyCommandLine();
-
-    const std::unique_ptr<MsaaCapabilities> msaaCaps =
-        runSettings.startup_dialog ? engineMsaaCapabilities() : nullptr;
-    std::unique_ptr<StartupChoice> startupChoice;
     if (runSettings.startup_dialog) {
         // The user chooses the run; anything but "Go!" ends the program.
-        startupChoice = makeStartupChoice(msaaCaps.get());
+        startupChoice = makeStartupChoice(msaaCaps);
         if (startupChoice->choose() != StartupGo)
             return 0;
-    } else {
-        // Without the dialog the run starts from the command line, with the
-        // checks of a direct start. A frame limit given there asks for a
-        // frame-based run (the copy step alone never makes one, and the dialog
-        // has a choice of its own).
-        if (runSettings.max_frames != 0)
-            runSettings.time_based = 0;
-        if (!runCanStart(runSettings, [] { return platform::displayModes().current(); }))
-            return 1;
-        preRunTimerCheck(runSettings, runStats, checkScoreServerClock);
+        return std::nullopt;
     }
+    // Without the dialog the run starts from the command line, with the
+    // checks of a direct start. A frame limit given there asks for a
+    // frame-based run (the copy step alone never makes one, and the dialog
+    // has a choice of its own).
+    if (runSettings.max_frames != 0)
+        runSettings.time_based = 0;
+    if (!runCanStart(runSettings, [] { return platform::displayModes().current(); }))
+        return 1;
+    preRunTimerCheck(runSettings, runStats, checkScoreServerClock);
+    return std::nullopt;
+}
 
-    bool displayModeChanged = false;
-    DisplayModeGuard displayMode(platform::displayModes(), displayModeChanged);
-    std::unique_ptr<MainWindow> window;
+// Main thread: the run's window, full screen or not. A full-screen size the
+// display refuses goes back to the dialog when there is one. The exit status
+// when no window comes.
+std::optional<int> createRunWindow(std::unique_ptr<MainWindow>& window, DisplayModeGuard& displayMode,
+                                   bool& displayModeChanged, StartupChoice* startupChoice)
+{
     while (!window) {
         runSettings.clampWindowSize();
         if (runSettings.fullscreen) {
@@ -491,26 +533,48 @@ std::optional<int> runEngineSession(std::unique_ptr<platform::TerminationSignalW
             }
         }
     }
-    startupChoice.reset();
-    if (runSettings.contest_mode != 0) {
-        if (auto desktop = platform::displayModes().current()) {
-            runStats.start_desktop_width.store(desktop->width);
-            runStats.start_desktop_height.store(desktop->height);
-        }
+    return std::nullopt;
+}
+
+// Contest mode watches the desktop's size from the run's start.
+void noteStartDesktop()
+{
+    if (!runSettings.contestModeAsked())
+        return;
+    if (auto desktop = platform::displayModes().current()) {
+        runStats.start_desktop_width.store(desktop->width);
+        runStats.start_desktop_height.store(desktop->height);
     }
+}
+
+// Everything from engine start-up to engine shutdown, on the main thread.
+// Returns the exit status of an early end, or nothing when a run took place
+// and is to be reported (with how it ended in `end`). The engine session, the
+// display-mode guard, the window and the rendering run are declared in that
+// order, so that every return ends the thread, destroys the window, restores
+// the display mode and shuts the engine down, in that order.
+std::optional<int> runEngineSession(std::unique_ptr<platform::TerminationSignalWatcher>& signalWatcher,
+                                    RunEnd& end)
+{
+    EngineSession engine(*Orvane_nsp::Orvane::getInstance(), [] { return furBenchmark.takeRenderWindow(); });
+    buildSystemSummary();
+    runSettings.applyCommandLine();
+
+    const std::unique_ptr<MsaaCapabilities> msaaCaps =
+        runSettings.startup_dialog ? engineMsaaCapabilities() : nullptr;
+    std::unique_ptr<StartupChoice> startupChoice;
+    if (const std::optional<int> status = chooseRun(startupChoice, msaaCaps.get()))
+        return status;
+
+    bool displayModeChanged = false;
+    DisplayModeGuard displayMode(platform::displayModes(), displayModeChanged);
+    std::unique_ptr<MainWindow> window;
+    if (const std::optional<int> status = createRunWindow(window, displayMode, displayModeChanged, startupChoice.get()))
+        return status;
+    startupChoice.reset();
+    noteStartDesktop();
     Orvane_nsp::Orvane::getInstance()->killDummyRenderWindow();
-    // From here until the event loop ends, Ctrl+C and kill end the run like
-    // Escape: the display mode is restored and the run is reported.
-    signalReaction = [&window, &end](int signal) {
-        if (end.signal == 0)
-            end.signal = signal;
-        window->requestQuit(MainWindow::QuitCause::Signal);
-    };
-    if (!signalWatcher)
-        signalWatcher = std::make_unique<platform::TerminationSignalWatcher>([](int signal) {
-            if (signalReaction)
-                signalReaction(signal);
-        });
+    quitOnSignals(*window, end, signalWatcher);
     window->showAboutDialog = [](QWidget* owner) { runAboutDialog(owner); };
     window->requestScreenshot = [] { furBenchmark.requestScreenshot(); };
 
@@ -519,29 +583,13 @@ std::optional<int> runEngineSession(std::unique_ptr<platform::TerminationSignalW
     window->waitUntilExposed(exposeWaitMs);
 
     QueuedMainWindowLink link(window.get());
-    RenderLoop loop({runSettings, runStats, abortReason, furBenchmark, link, precisionTimer, platform::displayModes(),
-                     platform::systemScheduler(), &frameRecorder, &runChecks});
-    openFrameLog();
-    runRequestedAt = std::chrono::system_clock::now();
-    auto thread = std::make_unique<RenderingThread>([&loop] { loop.run(); });
-
+    RenderingRun rendering(link);
     RunTerminalLines terminal;
 
     if (!window->quitRequested())
         QApplication::exec();
 
-    // The progress line is ended before anything else reaches the terminal
-    // (the note on a stopped run, errors, the score text).
-    terminal.end();
-
-    // From here on a signal finds the run over and its files written: it only
-    // closes what waits on the user (the result box, the score dialog).
-    signalReaction = [](int) { platform::endModalWindows(); };
-    end.cause = window->quitCause();
-
-    // Orderly stop: ask, wait, and only then take away the surface and the
-    // engine (by leaving this scope).
-    stopRendering(*thread, engine, &displayMode, end, terminal.errorLines());
+    endRun(terminal, rendering, engine, &displayMode, window->quitCause(), end);
     return std::nullopt;
 }
 
@@ -593,8 +641,12 @@ int runApplication(int argc, char** argv)
         runSettings.setDefaults(platform::systemScheduler().processorCount());
         runSettings.parseCommandLine(commandLine.c_str());
     }
-    if (runSettings.version_only)
+    // "/version": the version box (on the terminal alone when nothing may be
+    // shown), and nothing else.
+    if (runSettings.version_only) {
+        showInfo("%s v%d.%d.%d", productName, versionMajor, versionMinor, versionPatch);
         return 0;
+    }
     warnAboutCommandLine(arguments);
     if (!offscreen && runSettings.gpu >= 0)
         printLine(stderr, "tuftrun: warning: /gpu is used with /offscreen only: in a window the driver chooses the GPU "

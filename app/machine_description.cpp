@@ -1,7 +1,7 @@
 #include "app/machine_description.h"
 
 #include "app/instances.h"
-#include "records/messages.h"
+#include "ui/messages.h"
 #include "records/run_settings.h"
 #include "records/web_addresses.h"
 #include "engine/orvane.h"

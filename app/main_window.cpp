@@ -88,7 +88,7 @@ bool MainWindow::waitUntilExposed(int timeoutMs)
 
 bool MainWindow::abortConditionsHold() const
 {
-    return runSettings.contest_mode != 0 && runStats.rendering.load() && runSettings.run_mode == 1;
+    return runSettings.contestModeAsked() && runStats.rendering.load() && runSettings.isBenchmarking();
 }
 
 void MainWindow::abortRun(std::atomic<int>& reason, QuitCause cause)
@@ -101,7 +101,7 @@ void MainWindow::handleKey(int key)
 {
     if (key == Qt::Key_Escape)
         requestQuit(QuitCause::Escape);
-    else if (key == Qt::Key_F9 && runSettings.run_mode != 1 && requestScreenshot)
+    else if (key == Qt::Key_F9 && runSettings.isStabilityTest() && requestScreenshot)
         requestScreenshot();
 }
 
@@ -195,7 +195,7 @@ std::unique_ptr<MainWindow> createFullscreenWindow(bool& displayModeChanged)
     return window;
 }
 
-void* QueuedMainWindowLink::renderSurface() { return window_ ? window_->renderSurface() : nullptr; }
+void* QueuedMainWindowLink::renderSurface() { return surface_; }
 
 void QueuedMainWindowLink::setTitle(const std::string& title)
 {
@@ -231,7 +231,11 @@ void QueuedMainWindowLink::restoreDisplayMode()
         if (window)
             window->unsetCursor();
     });
-    // The run settings stay as they are: they are final once this thread
-    // runs, and nothing after a failed build reads `fullscreen` again.
+    // Direct, not queued, so that the desktop is back as soon as the build
+    // has failed. Safe from this thread: the display modes serialise their
+    // calls under a lock of their own, and a restore happens once (the GUI
+    // thread's guard later finds nothing left to restore). The run settings
+    // stay as they are: they are final once this thread runs, and nothing
+    // after a failed build reads `fullscreen` again.
     platform::displayModes().restore();
 }

@@ -84,11 +84,16 @@ private:
 std::unique_ptr<MainWindow> createWindowedWindow();
 std::unique_ptr<MainWindow> createFullscreenWindow(bool& displayModeChanged);
 
-// The rendering thread's way to the main window: every call is queued to the
-// GUI thread.
+// The rendering thread's way to the main window. What acts on the window
+// (title, close, repaint, cursor) is queued to the GUI thread; renderSurface
+// and the display-mode restore are answered directly (see there). Made on
+// the GUI thread before the rendering thread starts.
 class QueuedMainWindowLink final : public MainWindowLink {
 public:
-    explicit QueuedMainWindowLink(MainWindow* window) : window_(window) {}
+    explicit QueuedMainWindowLink(MainWindow* window)
+        : window_(window), surface_(window ? window->renderSurface() : nullptr)
+    {
+    }
     void* renderSurface() override;
     void setTitle(const std::string& title) override;
     void postClose() override;
@@ -97,5 +102,9 @@ public:
 
 private:
     QPointer<MainWindow> window_;
+    // Read here, on the GUI thread: the surface is made with the window and
+    // outlives the rendering thread, so the rendering thread reads a pointer
+    // that never changes and never touches the window's guard.
+    void* const surface_;
     std::atomic<bool> closePosted_{false};
 };

@@ -49,7 +49,7 @@ std::string causeText(MainWindow::QuitCause cause, int signal)
 
 std::string runEndNote(const RunSettings& settings, const RunStats& stats, MainWindow::QuitCause cause, int signal)
 {
-    if (settings.run_mode != 1 || stats.finished.load())
+    if (settings.isStabilityTest() || stats.finished.load())
         return {};
     const std::string by = causeText(cause, signal);
     if (by.empty())
@@ -61,7 +61,7 @@ RunEnding runEnding(const RunSettings& settings, const RunStats& stats, MainWind
 {
     if (!stats.scene_ready.load())
         return RunEnding::Error;
-    if (settings.run_mode == 1 && stats.finished.load())
+    if (settings.isBenchmarking() && stats.finished.load())
         return RunEnding::Limit;
     switch (cause) {
     case MainWindow::QuitCause::Signal:

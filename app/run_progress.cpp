@@ -17,12 +17,12 @@ bool hasReachableLimit(int limit) { return limit >= 0; }
 std::string progressText(const RunSettings& settings, const ProgressFigures& figures)
 {
     std::string text = "Tuftrun: ";
-    const bool benchmarking = settings.run_mode == 1;
-    if (benchmarking && settings.time_based != 1 && hasReachableLimit(settings.max_frames)) {
+    const bool benchmarking = settings.isBenchmarking();
+    if (benchmarking && !settings.isTimeBased() && hasReachableLimit(settings.max_frames)) {
         text += std::to_string(figures.frames) + " / " + std::to_string(settings.max_frames) + " frames";
     } else {
         text += durationText(figures.elapsedMs);
-        if (benchmarking && settings.time_based == 1 && hasReachableLimit(settings.max_time))
+        if (benchmarking && settings.isTimeBased() && hasReachableLimit(settings.max_time))
             text += " / " + durationText(uint32_t(settings.max_time));
     }
     text += figures.fpsSampled ? " | " + std::to_string(figures.currentFps) + " FPS" : std::string(" | -- FPS");

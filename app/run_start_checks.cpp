@@ -1,10 +1,11 @@
 #include "app/run_start_checks.h"
 
-#include "records/messages.h"
+#include "scores/timer_sanity_check.h"
+#include "ui/messages.h"
 
 bool runCanStart(const RunSettings& settings, const DesktopQuery& desktopQuery)
 {
-    if (settings.fullscreen != 0 || !desktopQuery)
+    if (settings.isFullscreen() || !desktopQuery)
         return true;
     const std::optional<platform::DisplayMode> desktop = desktopQuery();
     if (!desktop)
@@ -20,13 +21,13 @@ bool runCanStart(const RunSettings& settings, const DesktopQuery& desktopQuery)
 void preRunTimerCheck(const RunSettings& settings, RunStats& stats, const TimerCheck& check,
                       const std::function<void()>& aboutToCheck)
 {
-    if (settings.contest_mode == 0)
+    if (!settings.contestModeAsked())
         return;
-    stats.pre_run_timer_check.store(0);
-    if (settings.run_mode != 1 || settings.fullscreen != 1)
+    stats.pre_run_timer_check.store(timerCheckSane);
+    if (settings.isStabilityTest() || !settings.isFullscreen())
         return;
     if (!check) {
-        stats.pre_run_timer_check.store(-1);
+        stats.pre_run_timer_check.store(timerCheckNoConnection);
         return;
     }
     if (aboutToCheck)

@@ -20,10 +20,10 @@ int FurBenchmark::buildScene(void* window, int width, int height)
     frame_.buildStart = std::chrono::steady_clock::now();
     const int result = scene_.build(window, width, height,
                                     {postProcessing_, thermal_.source, thermal_.state.current});
-    thermal_.log.published().note(thermal_.state.current);
+    thermal_.sampler.published().note(thermal_.state.current);
     // Stability Tests only: a Benchmarking run's frames and score stay
     // untouched.
-    if (result == 0 && in_.settings.run_mode != 1 && in_.settings.check_interval_s > 0)
+    if (result == 0 && in_.settings.isStabilityTest() && in_.settings.check_interval_s > 0)
         checks_.setUp(width, height, in_.settings.save_errors);
     if (result == 0)
         ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Info, "buildScene: %.1f ms", msSince(frame_.buildStart));
@@ -35,7 +35,7 @@ void FurBenchmark::renderFrame(float stepSeconds)
     if (!scene_.built())
         return;
     const FurSceneObjects& o = scene_.objects();
-    const bool benchmarking = in_.settings.run_mode == 1;
+    const bool benchmarking = in_.settings.isBenchmarking();
     const bool postProcessing = !benchmarking && postProcessing_.active();
 
     beginFrame(stepSeconds);
@@ -56,12 +56,15 @@ void FurBenchmark::renderFrame(float stepSeconds)
     const GpuReadings gpu = benchmarking ? GpuReadings{} : thermal_.source.readings();
     const OverlayInputs texts{in_.settings, in_.stats, in_.summary.msaa_samples, cardName, scene_.width(), &gpu};
     overlay_.drawTexts(scene_.font(), texts, [&] {
-        thermal_.state.elapsedSeconds += stepSeconds;
-        if (!benchmarking)
-            thermal_.log.track(thermal_.source, thermal_.state, in_.settings.log_temperature, cardName);
         if (checks_.active())
             overlay_.drawErrorsLine(scene_.font(), checks_.errors());
     });
+    // The run clock and the Stability Test's temperature sample. No text of
+    // this frame shows them (the GPU line was filled from the readings taken
+    // above), and the graph was drawn before: they are the next frame's.
+    thermal_.state.elapsedSeconds += stepSeconds;
+    if (!benchmarking)
+        thermal_.sampler.track(thermal_.source, thermal_.state, in_.settings.log_temperature, cardName);
     o.scene->endFrame(OV_FRAME_TYPE::Window);
     if (!benchmarking)
         screenshots_.prepare(o.camera); // F9: the presentation reads this frame
@@ -73,7 +76,7 @@ void FurBenchmark::renderFrame(float stepSeconds)
 void FurBenchmark::drawTemperatureGraph()
 {
     EngineGraphCanvas canvas(scene_.font());
-    thermal_.graph.draw(canvas, thermal_.log.history(), scene_.width(), scene_.height());
+    thermal_.graph.draw(canvas, thermal_.sampler.history(), scene_.width(), scene_.height());
 }
 
 const char* FurBenchmark::graphicsCardName() const
@@ -194,7 +197,7 @@ void FurBenchmark::releaseScene()
 
 float FurBenchmark::sampleTemperature()
 {
-    return thermal_.log.sample(thermal_.source, thermal_.state, graphicsCardName());
+    return thermal_.sampler.sample(thermal_.source, thermal_.state, graphicsCardName());
 }
 
 void FurBenchmark::resetRunClock()

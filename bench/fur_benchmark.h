@@ -2,7 +2,7 @@
 #include "records/run_settings.h"
 #include "records/system_summary.h"
 #include "bench/check_frames.h"
-#include "bench/fur_scene.h"
+#include "bench/fur_scene_builder.h"
 #include "bench/overlay_pass.h"
 #include "bench/post_processing_pass.h"
 #include "bench/render_loop.h"
@@ -10,7 +10,7 @@
 #include "bench/screenshot_taker.h"
 #include "bench/shell_pass.h"
 #include "thermal/temperature_graph.h"
-#include "thermal/temperature_log.h"
+#include "thermal/temperature_sampler.h"
 #include "thermal/temperature_source.h"
 
 #include <chrono>
@@ -19,7 +19,7 @@
 // The fur benchmark as the rendering thread sees it: builds the scene, draws
 // one frame as a list of passes, releases the scene. Every operation runs on
 // the rendering thread except requestScreenshot.
-class FurBenchmark final : public RunScene {
+class FurBenchmark final : public RunWorkload {
 public:
     FurBenchmark(const RunSettings& settings, const RunStats& stats, SystemSummary& summary)
         : in_{settings, stats, summary}, scene_(settings, summary)
@@ -45,7 +45,7 @@ public:
     // Ends the temperature log with its closing line on the way out that runs
     // no destructors (the rendering thread outlived the stop wait); safe from
     // any thread and from a signal handler.
-    void closeTemperatureLogNow() noexcept { thermal_.log.closeNow(); }
+    void closeTemperatureLogNow() noexcept { thermal_.sampler.closeNow(); }
 
     // What the scene holds, for the program's shutdown and for tests.
     bool sceneBuilt() const { return scene_.built(); }
@@ -54,9 +54,9 @@ public:
     bool firstFrame() const { return frame_.first; }
     const PostProcessingPass& postProcessing() const { return postProcessing_; }
     float elapsedSeconds() const { return float(thermal_.state.elapsedSeconds); }
-    const std::vector<float>& temperatureHistory() const { return thermal_.log.history(); }
+    const std::vector<float>& temperatureHistory() const { return thermal_.sampler.history(); }
     // The newest and highest reading, safe to read from any thread.
-    const PublishedTemperature& publishedTemperature() const { return thermal_.log.published(); }
+    const PublishedTemperature& publishedTemperature() const { return thermal_.sampler.published(); }
     // The render window for the engine shutdown, once the thread has ended.
     Orvane_nsp::ovRenderWindow* takeRenderWindow() { return scene_.takeRenderWindow(); }
 
@@ -76,7 +76,7 @@ private:
         SystemSummary& summary;
     } in_;
 
-    FurScene scene_;
+    FurSceneBuilder scene_;
 
     struct FrameState {
         bool first = true;
@@ -87,7 +87,7 @@ private:
 
     struct Thermal {
         TemperatureSource source;
-        TemperatureLog log;
+        TemperatureSampler sampler;
         TemperatureGraph graph;
         TemperatureState state;
     } thermal_;

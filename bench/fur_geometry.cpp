@@ -1,5 +1,7 @@
 #include "bench/fur_geometry.h"
 
+#include "records/run_settings.h"
+
 namespace {
 constexpr FurMeshShape torus(float ring, float tube, int32_t subdivisions)
 {
@@ -13,7 +15,7 @@ constexpr FurMeshShape box(float edge, int32_t subdivisions)
 
 FurGeometry furGeometry(int32_t runMode, bool xtremeBurning, FurShape shape, float aspect)
 {
-    const bool stability = runMode != 1;
+    const bool stability = runMode != int32_t(RunMode::Benchmarking);
     const bool cube = stability && shape == FurShape::Cube;
     FurGeometry geometry{};
     if (stability && xtremeBurning) {

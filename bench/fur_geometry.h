@@ -18,9 +18,9 @@ struct FurGeometry {
     bool stretch; // scaled by the aspect ratio along x
 };
 
-// runMode 1 is Benchmarking (always the torus); the cube only in a Stability
-// Test. Stability Test with Xtreme Burning: fatter or larger meshes, no spin,
-// and a stretch when the aspect ratio is above 1.
+// runMode as RunSettings holds it: Benchmarking always draws the torus; the
+// cube only in a Stability Test. Stability Test with Xtreme Burning: fatter or
+// larger meshes, no spin, and a stretch when the aspect ratio is above 1.
 FurGeometry furGeometry(int32_t runMode, bool xtremeBurning, FurShape shape, float aspect);
 
 // width / height; a height below 1 gives the width itself (never a division by zero).

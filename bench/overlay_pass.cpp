@@ -1,6 +1,6 @@
 #include "bench/overlay_pass.h"
 
-#include "bench/fur_scene.h"
+#include "bench/fur_scene_builder.h"
 #include "engine/orvane.h"
 
 using namespace Orvane_nsp;

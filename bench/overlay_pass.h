@@ -21,7 +21,8 @@ public:
     // Nothing when the logo picture could not be made.
     void drawLogo(const FurSceneObjects& objects, float stepSeconds);
     // The lines in order; `betweenLines` runs after the head lines and before
-    // the last one (the run clock and temperature tracking belong there).
+    // the last one, for lines drawn only in some runs (the check frames'
+    // errors line).
     template <typename BetweenLines>
     void drawTexts(Orvane_nsp::ovFont& font, const OverlayInputs& inputs, BetweenLines&& betweenLines)
     {

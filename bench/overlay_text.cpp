@@ -40,7 +40,7 @@ void overlayHeadLines(const OverlayInputs& in, OverlayLine (&lines)[overlayHeadL
 
     setLine(lines[2], 10, 50);
     std::snprintf(lines[2].text, sizeof lines[2].text,
-                  in.settings.run_mode == 1 ? "Run Mode: Benchmarking - MSAA=%dX - Frames=%lu - Time=%lu sec"
+                  in.settings.isBenchmarking() ? "Run Mode: Benchmarking - MSAA=%dX - Frames=%lu - Time=%lu sec"
                                             : "Run Mode: Stability Test - MSAA=%dX - Frames=%lu - Time=%lu sec",
                   in.msaaSamples, static_cast<unsigned long>(s.frames.load()),
                   static_cast<unsigned long>(s.elapsed_ms.load() / 1000u));
@@ -51,7 +51,7 @@ void overlayHeadLines(const OverlayInputs& in, OverlayLine (&lines)[overlayHeadL
 
 bool overlayGpuLine(const OverlayInputs& in, OverlayLine& line)
 {
-    if (in.settings.run_mode == 1 || !in.gpu)
+    if (in.settings.isBenchmarking() || !in.gpu)
         return false;
     const GpuReadings& gpu = *in.gpu;
     if (!gpu.temperature_c && !gpu.power_w && !gpu.gpu_clock_mhz && !gpu.gpu_load_pct)
@@ -84,7 +84,7 @@ bool overlayGpuLine(const OverlayInputs& in, OverlayLine& line)
 
 void overlayLastLine(const OverlayInputs& in, OverlayLine& line)
 {
-    if (in.settings.run_mode == 1) {
+    if (in.settings.isBenchmarking()) {
         setLine(line, in.width / 2 - 100, 100);
         std::snprintf(line.text, sizeof line.text, "%d percent", progressPercent(in.settings, in.stats));
     } else {
@@ -106,7 +106,7 @@ void overlayErrorsLine(uint32_t errors, OverlayLine& line)
 
 int32_t progressPercent(const RunSettings& settings, const RunStats& stats)
 {
-    const bool timeBased = settings.time_based == 1;
+    const bool timeBased = settings.isTimeBased();
     const uint32_t done = timeBased ? stats.elapsed_ms.load() : stats.frames.load();
     const uint32_t limit = uint32_t(timeBased ? settings.max_time : settings.max_frames);
     if (limit == 0)
@@ -117,7 +117,7 @@ int32_t progressPercent(const RunSettings& settings, const RunStats& stats)
 
 float progressBarGrowth(int32_t width, const RunSettings& settings, float step)
 {
-    if (settings.time_based == 1) {
+    if (settings.isTimeBased()) {
         const uint32_t limit = uint32_t(settings.max_time);
         if (limit == 0)
             return float(width);

@@ -26,7 +26,7 @@ void RenderLoop::run()
         // The last check frames count too: a wrong one just before the end
         // is still an error. Not after a reset: the context is lost.
         if (checksOn_ && !gpuReset_) {
-            d.scene.finishCheckFrames();
+            d.workload.finishCheckFrames();
             recordCheckResults();
         }
         // After a reset nothing more is drawn into the lost context; the
@@ -34,9 +34,9 @@ void RenderLoop::run()
         while (gpuReset_ && !d.stats.quit_requested.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         d.stats.rendering.store(false);
-        d.scene.releaseScene();
+        d.workload.releaseScene();
     }
-    d.scene.releaseRenderContext();
+    d.workload.releaseRenderContext();
 }
 
 bool RenderLoop::build()
@@ -44,18 +44,18 @@ bool RenderLoop::build()
     d.scheduler.setCurrentThreadAffinityMask(d.settings.rendering_cpu_affinity);
     d.scheduler.setCurrentThreadPriority(d.settings.rendering_thread_priority);
     d.stats.rendering.store(false);
-    if (d.settings.fullscreen == 0)
+    if (!d.settings.isFullscreen())
         d.window.setTitle(windowTitle("Init data in progress..."));
 
-    if (d.scene.buildScene(d.window.renderSurface(), d.settings.width, d.settings.height) != 0) {
-        if (d.settings.fullscreen)
+    if (d.workload.buildScene(d.window.renderSurface(), d.settings.width, d.settings.height) != 0) {
+        if (d.settings.isFullscreen())
             d.window.restoreDisplayMode();
         d.window.postClose();
         return false;
     }
     d.stats.scene_ready.store(true);
     d.window.repaint();
-    if (d.settings.fullscreen == 0)
+    if (!d.settings.isFullscreen())
         d.window.setTitle(windowTitle("Running..."));
     return true;
 }
@@ -69,18 +69,18 @@ void RenderLoop::beginLoop()
     d.stats.last_time_ms.store(uint32_t(d.timer.elapsedMs()));
     if (d.recorder)
         d.recorder->begin(d.timer.counterNs());
-    d.scene.resetRunClock();
+    d.workload.resetRunClock();
     loopStartNs_ = d.timer.counterNs();
     // The first check frame follows the first frame: its reference comes
     // from a GPU that has not yet warmed up.
-    checksOn_ = d.settings.run_mode != 1 && d.settings.check_interval_s > 0;
+    checksOn_ = d.settings.isStabilityTest() && d.settings.check_interval_s > 0;
     nextCheckNs_ = loopStartNs_;
     gpuReset_ = false;
     if (d.checks && checksOn_)
         d.checks->prepare();
     desktopWatchCounter_ = 30;
-    if (d.settings.run_mode == 1)
-        d.stats.start_temperature.store(d.scene.sampleTemperature());
+    if (d.settings.isBenchmarking())
+        d.stats.start_temperature.store(d.workload.sampleTemperature());
     d.stats.end_reached.store(false);
 }
 
@@ -95,8 +95,8 @@ void RenderLoop::iterate()
     s.window_ms.store(s.window_ms.load() + delta);
     s.elapsed_ms.store(s.elapsed_ms.load() + delta);
 
-    if (d.settings.run_mode == 1) {
-        const bool limitMet = d.settings.time_based == 1
+    if (d.settings.isBenchmarking()) {
+        const bool limitMet = d.settings.isTimeBased()
                                   ? s.elapsed_ms.load() >= uint32_t(d.settings.max_time)
                                   : s.frames.load() == uint32_t(d.settings.max_frames);
         if (limitMet)
@@ -105,10 +105,10 @@ void RenderLoop::iterate()
             endStep();
     }
 
-    d.scene.renderFrame(float(delta) * 0.001f);
+    d.workload.renderFrame(float(delta) * 0.001f);
     if (d.recorder) {
         d.recorder->frameShown(d.timer.counterNs());
-        d.scene.collectGpuFrameTimes(*d.recorder);
+        d.workload.collectGpuFrameTimes(*d.recorder);
     }
     s.window_frames.store(s.window_frames.load() + 1);
     s.frames.store(s.frames.load() + 1);
@@ -120,8 +120,8 @@ void RenderLoop::iterate()
     if (s.window_ms.load() >= 1000)
         takeSample();
 
-    if (desktopWatchCounter_ == 60 && d.settings.contest_mode == 1 && d.settings.run_mode == 1 &&
-        d.settings.fullscreen != 0)
+    if (desktopWatchCounter_ == 60 && d.settings.isContestMode() && d.settings.isBenchmarking() &&
+        d.settings.isFullscreen())
         watchDesktop();
     ++desktopWatchCounter_;
     d.scheduler.yield();
@@ -129,7 +129,7 @@ void RenderLoop::iterate()
 
 bool RenderLoop::watchForReset()
 {
-    if (!d.scene.gpuWasReset())
+    if (!d.workload.gpuWasReset())
         return false;
     gpuReset_ = true;
     if (d.checks)
@@ -141,7 +141,7 @@ bool RenderLoop::watchForReset()
 void RenderLoop::recordCheckResults()
 {
     CheckFrameResult results[4];
-    const size_t count = d.scene.takeCheckFrameResults(results, std::size(results));
+    const size_t count = d.workload.takeCheckFrameResults(results, std::size(results));
     for (size_t i = 0; i < count && d.checks; ++i) {
         d.checks->checkCompared();
         if (results[i].differing > 0)
@@ -156,7 +156,7 @@ void RenderLoop::runChecks()
     if (now < nextCheckNs_)
         return;
     const uint32_t beforeMs = uint32_t(d.timer.elapsedMs());
-    if (!d.scene.startCheckFrame(secondsSinceStart(now)))
+    if (!d.workload.startCheckFrame(secondsSinceStart(now)))
         return; // tried again next turn
     const int64_t interval = int64_t(d.settings.check_interval_s) * 1000000000;
     nextCheckNs_ = now + interval;
@@ -177,7 +177,7 @@ void RenderLoop::runChecks()
 void RenderLoop::endStep()
 {
     RunStats& s = d.stats;
-    s.end_temperature.store(d.scene.sampleTemperature());
+    s.end_temperature.store(d.workload.sampleTemperature());
     d.window.postClose();
     s.final_fps_min.store(s.fps_min.load());
     s.final_fps_max.store(s.fps_max.load());
@@ -193,8 +193,8 @@ void RenderLoop::takeSample()
     const int32_t sample = int32_t(s.window_frames.load());
     s.current_fps.store(sample);
     if (d.recorder)
-        d.recorder->secondSampled(d.timer.counterNs(), uint32_t(sample), d.scene.latestTemperature(),
-                                  d.scene.latestGpuReadings());
+        d.recorder->secondSampled(d.timer.counterNs(), uint32_t(sample), d.workload.latestTemperature(),
+                                  d.workload.latestGpuReadings());
     s.window_frames.store(0);
     s.window_ms.store(0);
     if (average_.count == 0) {

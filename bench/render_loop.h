@@ -11,10 +11,12 @@
 
 #include <string>
 
-// What the rendering thread draws (FurBenchmark in the program).
-class RunScene {
+// The work the rendering thread's frame loop drives (FurBenchmark in the
+// program): the scene it builds, draws frame by frame and releases, and the
+// sensors and check frames that go with it.
+class RunWorkload {
 public:
-    virtual ~RunScene() = default;
+    virtual ~RunWorkload() = default;
     // 0 on success; non-zero after the scene has told the user why it failed.
     virtual int buildScene(void* window, int width, int height) = 0;
     virtual void renderFrame(float stepSeconds) = 0;
@@ -48,17 +50,21 @@ public:
     virtual bool gpuWasReset() { return false; }
 };
 
-// How the rendering thread reaches the main window. Every call is delivered
-// through the main thread's event loop; none waits for it.
+// How the rendering thread reaches the main window. None of its calls waits
+// for the main thread: what acts on the window is delivered through the main
+// thread's event loop; the two calls that answer at once say why they may.
 class MainWindowLink {
 public:
     virtual ~MainWindowLink() = default;
+    // The surface the engine renders into: fixed before the rendering thread
+    // starts and alive until it has ended, so it is answered directly.
     virtual void* renderSurface() = 0;
     virtual void setTitle(const std::string& title) = 0;
     virtual void postClose() = 0;
     virtual void repaint() = 0;
-    // After a failed build of a full-screen run: show the cursor and restore
-    // the display mode.
+    // After a failed build of a full-screen run: show the cursor (queued) and
+    // restore the display mode (at once, from the rendering thread: the
+    // display modes may be called from any thread).
     virtual void restoreDisplayMode() = 0;
 };
 
@@ -85,7 +91,7 @@ public:
         const RunSettings& settings;
         RunStats& stats;
         AbortReason& abort;
-        RunScene& scene;
+        RunWorkload& workload;
         MainWindowLink& window;
         PrecisionTimer& timer;
         platform::DisplayModes& displays;

@@ -1,6 +1,6 @@
 #include "bench/shell_pass.h"
 
-#include "bench/fur_scene.h"
+#include "bench/fur_scene_builder.h"
 #include "bench/fur_shells.h"
 #include "engine/orvane.h"
 

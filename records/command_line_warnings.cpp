@@ -345,14 +345,14 @@ private:
         const RunSettings::CommandLine& run = parsed_.command_line;
         // A Benchmarking run from the command line is frame-based when it has a
         // frame limit, else time-based.
-        const bool benchmarking = run.run_mode == 1;
+        const bool benchmarking = run.run_mode == int(RunMode::Benchmarking);
         const bool frameBased = run.max_frames != 0;
         switch (id) {
         case OptionId::Width:
         case OptionId::Height: {
             const int value = id == OptionId::Width ? run.width : run.height;
             const int smallest = id == OptionId::Width ? 640 : 480;
-            if (value < 0 && run.fullscreen == 0)
+            if (value < 0 && !run.fullscreen)
                 warnings_.push_back(format("%s is below 1: a window of that size does not fit the desktop, so "
                                            "the run is refused",
                                            name.c_str()));
@@ -366,13 +366,13 @@ private:
             checkMsaa(name);
             break;
         case OptionId::RunMode:
-            if (run.run_mode != 1 && run.run_mode != 2)
+            if (run.run_mode != int(RunMode::Benchmarking) && run.run_mode != int(RunMode::StabilityTest))
                 warnings_.push_back(format("%s is neither 1 (Benchmarking) nor 2 (Stability Test): a Stability "
                                            "Test is run",
                                            name.c_str()));
             break;
         case OptionId::ContestMode:
-            if (run.contest_mode != 0 && run.contest_mode != 1)
+            if (run.contest_mode != int(ContestMode::Off) && run.contest_mode != int(ContestMode::On))
                 warnings_.push_back(format("%s is neither 0 (off) nor 1 (on): only part of the contest checks "
                                            "apply; give /contest_mode=1 for contest mode",
                                            name.c_str()));
@@ -396,7 +396,7 @@ private:
         case OptionId::CheckInterval:
             if (parsed_.check_interval_s < 0)
                 warnings_.push_back(format("%s is negative: no check frames are drawn", name.c_str()));
-            else if (run.run_mode == 1 && !parsed_.startup_dialog)
+            else if (benchmarking && !parsed_.startup_dialog)
                 warnings_.push_back(format("%s is not used: check frames are drawn in Stability Test runs only",
                                            name.c_str()));
             break;

@@ -1,7 +1,5 @@
 #include "records/run_settings.h"
 
-#include "records/messages.h"
-#include "records/version.h"
 
 #include <cerrno>
 #include <climits>
@@ -118,10 +116,8 @@ void RunSettings::parseCommandLine(const char* text)
     // before anything could be shown.
     if (commandLineHas(text, "/unattended"))
         unattended = true;
-    if (commandLineHas(text, "/version")) {
+    if (commandLineHas(text, "/version"))
         version_only = true;
-        showInfo("%s v%d.%d.%d", productName, versionMajor, versionMinor, versionPatch);
-    }
     if (commandLineHas(text, "/nogui"))
         startup_dialog = false;
     if (commandLineHas(text, "/nomenubar"))
@@ -201,7 +197,7 @@ void RunSettings::applyCommandLine()
         time_based = 1;
         if (max_time == 0)
             max_time = 60000;
-    } else if (time_based == 1 && max_time == 0) {
+    } else if (isTimeBased() && max_time == 0) {
         max_time = 60000;
     }
 }

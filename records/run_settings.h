@@ -5,6 +5,19 @@
 #include <optional>
 #include <string>
 
+// The two kinds of run, as "/run_mode=" and the dialog number them.
+enum class RunMode : int {
+    Benchmarking = 1,
+    StabilityTest = 2,
+};
+
+// "/contest_mode=" and the dialog's box. Other values are kept as given (see
+// contestModeAsked).
+enum class ContestMode : int {
+    Off = 0,
+    On = 1,
+};
+
 // Every choice that shapes a run. The program's one instance is complete
 // before the rendering thread starts and is only read afterwards, so the two
 // threads share it without a lock.
@@ -72,7 +85,7 @@ struct RunSettings {
     // covers the output at its own size and the frame, drawn at the run's
     // size, is scaled to it. Every figure stays the run's.
     bool fullscreen_scaled = false;
-    int run_mode = 0; // 1 Benchmarking, anything else Stability Test
+    int run_mode = 0; // see RunMode: 1 Benchmarking, anything else Stability Test
     int time_based = 1;
     int max_time = 0;
     int max_frames = 0;
@@ -90,10 +103,32 @@ struct RunSettings {
     std::string results_path;
     std::string frame_log_path;
 
+    // What the fields mean, so that no caller compares them with bare numbers.
+    // A run that is no Benchmarking run is a Stability Test, whatever number
+    // asked for it.
+    bool isBenchmarking() const { return run_mode == int(RunMode::Benchmarking); }
+    bool isStabilityTest() const { return !isBenchmarking(); }
+    // A time-based run ends after max_time ms (scored in frames); otherwise it
+    // ends after max_frames frames (scored in milliseconds).
+    bool isTimeBased() const { return time_based == 1; }
+    // The run's window covers the display (it may have been scaled to it).
+    bool isFullscreen() const { return fullscreen != 0; }
+    // Full screen as the user asked for it, before any fallback to a window.
+    bool fullscreenWasRequested() const { return fullscreen_requested != 0; }
+    // Contest mode proper: only /contest_mode=1 (or the dialog's box).
+    bool isContestMode() const { return contest_mode == int(ContestMode::On); }
+    // Any other non-zero value still switches on the contest checks that look
+    // at contest_mode alone (the desktop watch, the abort rules, the timer
+    // check's reset); the command-line warning says only part of them apply.
+    bool contestModeAsked() const { return contest_mode != int(ContestMode::Off); }
+    // A full contest run: its score is checked against the score server.
+    bool isContestRun() const { return isContestMode() && isBenchmarking() && fullscreenWasRequested(); }
+
     void setDefaults(unsigned processorCount);
     // Applies the command line: each option is found by a case-sensitive
     // substring search over the whole text; valued options read an integer
-    // right after their text. "/version" shows the version box at once.
+    // right after their text. Shows nothing: "/version" only sets
+    // version_only, and the program shows the version.
     void parseCommandLine(const char* text);
     void applyCommandLine();
     void clampWindowSize();

@@ -1,6 +1,7 @@
 #include "scores/results_record.h"
 
 #include "records/kernel_release.h"
+#include "records/run_score.h"
 #include "records/version.h"
 
 #include <nlohmann/json.hpp>
@@ -51,29 +52,27 @@ json timerCheckJson(std::optional<TimerCheckResult> result)
     }
 }
 
-bool isBenchmarking(const RunSettings& settings) { return settings.run_mode == 1; }
-
 json runJson(const ResultsInputs& in)
 {
     const RunSettings& s = in.settings;
     json limit = {{"kind", "none"}, {"value", nullptr}};
-    if (isBenchmarking(s))
-        limit = s.time_based == 1 ? json{{"kind", "time_ms"}, {"value", s.max_time}}
+    if (s.isBenchmarking())
+        limit = s.isTimeBased() ? json{{"kind", "time_ms"}, {"value", s.max_time}}
                                   : json{{"kind", "frames"}, {"value", s.max_frames}};
     // The check before the run is made for full-screen contest Benchmarking
     // runs only; elsewhere there is none to report.
-    const bool checked = s.contest_mode == 1 && isBenchmarking(s) && s.fullscreen_requested == 1;
+    const bool checked = s.isContestRun();
     return {
-        {"mode", isBenchmarking(s) ? "benchmarking" : "stability"},
+        {"mode", s.isBenchmarking() ? "benchmarking" : "stability"},
         {"limit", limit},
         {"ended", runEndingName(in.ended)},
         {"width", s.width},
         {"height", s.height},
-        {"fullscreen", s.fullscreen_requested == 1},
+        {"fullscreen", s.fullscreenWasRequested()},
         {"msaa", {{"asked", s.msaa}, {"in_effect", in.summary.msaa_samples}}},
         {"xtreme_burning", s.xtreme_burning != 0},
-        {"post_processing", s.add_post_processing && !isBenchmarking(s)},
-        {"contest_mode", s.contest_mode == 1},
+        {"post_processing", s.add_post_processing && !s.isBenchmarking()},
+        {"contest_mode", s.isContestMode()},
         {"timer_check",
          {{"before", checked ? timerCheckJson(in.stats.pre_run_timer_check.load()) : json(nullptr)},
           {"after", checked ? timerCheckJson(in.postRunTimerCheck) : json(nullptr)}}},
@@ -82,16 +81,11 @@ json runJson(const ResultsInputs& in)
 
 json scoreJson(const ResultsInputs& in)
 {
-    const RunSettings& s = in.settings;
     json value = nullptr, unit = nullptr;
-    if (isBenchmarking(s)) {
-        if (s.time_based == 1) {
-            value = in.stats.final_frames.load();
-            unit = "ovMarks";
-        } else {
-            value = in.stats.elapsed_ms.load();
-            unit = "ms";
-        }
+    const RunScore score = runScore(in.settings, in.stats);
+    if (score.unit != ScoreUnit::None) {
+        value = score.value;
+        unit = score.unit == ScoreUnit::OvMarks ? "ovMarks" : "ms";
     }
     return {{"value", value},
             {"unit", unit},
@@ -106,7 +100,7 @@ json fpsJson(const ResultsInputs& in)
     const bool sampled = !in.frames.series().empty();
     // The run's figures as its report shows them: the final copies of a
     // Benchmarking run that reached its limit, the running ones otherwise.
-    const bool final = isBenchmarking(in.settings) && st.finished.load();
+    const bool final = in.settings.isBenchmarking() && st.finished.load();
     const auto figure = [&](const std::atomic<int32_t>& running, const std::atomic<int32_t>& finalCopy) {
         return sampled ? json((final ? finalCopy : running).load()) : json(nullptr);
     };
@@ -298,7 +292,7 @@ std::string resultsRecordText(const ResultsInputs& in)
     // Only where the renderer measured it: never a made-up figure.
     if (const FrameTimeStats* gpu = in.frames.gpu())
         record["gpu_frame_time_ms"] = frameTimeJson(gpu->figures());
-    if (in.checks && !isBenchmarking(in.settings) && in.settings.check_interval_s > 0)
+    if (in.checks && !in.settings.isBenchmarking() && in.settings.check_interval_s > 0)
         record["check_frames"] = checkFramesJson(in.settings, *in.checks);
     // Texts from the machine may hold bytes that are not UTF-8: replaced, not fatal.
     return record.dump(2, ' ', false, json::error_handler_t::replace) + "\n";

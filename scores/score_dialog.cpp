@@ -1,8 +1,8 @@
 #include "scores/score_dialog.h"
 
-#include "records/messages.h"
 #include "records/web_addresses.h"
 #include "scores/score_dialog_model.h"
+#include "ui/messages.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -117,7 +117,7 @@ ScoreDialog::ScoreDialog(const RunSettings& settings, const RunStats& stats, con
     field(ControlName)->setText(QStringLiteral("Anonymous"));
     layoutControls();
 
-    const bool timeBased = settings_.time_based == 1;
+    const bool timeBased = settings_.isTimeBased();
     if (!timeBased) {
         // A frame-based score is a time, which the server does not validate.
         for (int id : {ControlEmailLabel, ControlEmail, ControlGetId, ControlId})

@@ -1,6 +1,7 @@
 #include "scores/score_dialog_model.h"
 
 #include "records/build_stamp.h"
+#include "records/run_score.h"
 #include "records/version.h"
 
 #include <cstdio>
@@ -38,11 +39,12 @@ ScoreDialogLines scoreDialogLines(const RunSettings& settings, const RunStats& s
 {
     ScoreDialogLines lines;
     lines.title = format("  %s v%d.%d.%d  ", productName, versionMajor, versionMinor, versionPatch);
-    lines.score = settings.time_based == 1
-                      ? format("[ SCORE: %d ovMarks ] - Time: %d ms", int(stats.final_frames.load()), settings.max_time)
-                      : format("[ SCORE: %d ms ] - Frames: %d", int(stats.elapsed_ms.load()), settings.max_frames);
+    const RunScore score = runScore(settings, stats);
+    lines.score = score.unit == ScoreUnit::OvMarks
+                      ? format("[ SCORE: %d ovMarks ] - Time: %d ms", int(score.value), settings.max_time)
+                      : format("[ SCORE: %d ms ] - Frames: %d", int(score.value), settings.max_frames);
     lines.validity = "Score VALID - Timer Sanity Check OK";
-    lines.resolution = format(settings.fullscreen_requested != 0 ? "Resolution: %dx%d (FS) - MSAA: %dX"
+    lines.resolution = format(settings.fullscreenWasRequested() ? "Resolution: %dx%d (FS) - MSAA: %dX"
                                                                  : "Resolution: %dx%d (W) - MSAA: %dX",
                               settings.width, settings.height, summary.msaa_samples);
     lines.frameRates = format("FPS: min=%d  max=%d  avg=%d", stats.final_fps_min.load(), stats.final_fps_max.load(),
@@ -88,7 +90,7 @@ ValidationData validationDataFor(const RunSettings& settings, const RunStats& st
 {
     ValidationData data;
     data.zero = 0;
-    data.score = int32_t(stats.final_frames.load());
+    data.score = int32_t(runScore(settings, stats).value);
     data.run_seconds = settings.max_time / 1000;
     data.time_based = settings.time_based;
     data.width = settings.width;

@@ -1,10 +1,11 @@
 #include "scores/score_report.h"
 
 #include "platform/message_box.h"
-#include "records/messages.h"
+#include "records/run_score.h"
 #include "records/version.h"
 #include "scores/score_dialog.h"
 #include "scores/score_dialog_model.h"
+#include "ui/messages.h"
 #include "ui/wait_dialog.h"
 
 #include <QApplication>
@@ -38,12 +39,13 @@ std::string dateText(std::time_t when)
 std::string scoreBody(const RunSettings& settings, const RunStats& stats, const SystemSummary& summary)
 {
     char text[messageBufferSize] = {};
-    if (settings.time_based == 1) {
+    const RunScore score = runScore(settings, stats);
+    if (score.unit == ScoreUnit::OvMarks) {
         std::snprintf(text, sizeof text,
                       "[ SCORE: %d ovMarks ]\n\r- FPS Min: %d\n\r- FPS Max: %d\n\r- FPS Avg: %d\n\r- Time: %d ms\n\r"
                       "- Res: %dx%d / MSAA: %dX\n\r- Renderer: %s\n\r- Active GPUs: %d\n\r- Drivers: %s\n\r"
                       "- CPU: %s\n\r- CPU Speed: %s\n\r- OS: %s",
-                      int(stats.final_frames.load()), stats.final_fps_min.load(), stats.final_fps_max.load(),
+                      int(score.value), stats.final_fps_min.load(), stats.final_fps_max.load(),
                       stats.final_fps_avg.load(), settings.max_time, settings.width, settings.height,
                       summary.msaa_samples, summary.renderer, summary.active_gpus, summary.drivers, summary.cpu,
                       summary.cpu_speed, summary.os);
@@ -52,7 +54,7 @@ std::string scoreBody(const RunSettings& settings, const RunStats& stats, const 
                       "[ SCORE: %d ms ]\n\r- Frames: %d\n\r- FPS Min: %d\n\r- FPS Max: %d\n\r- FPS Avg: %d\n\r"
                       "- Res: %dx%d / MSAA: %dX\n\r- Renderer: %s\n\r- Active GPUs: %d\n\r- Drivers: %s\n\r"
                       "- CPU: %s\n\r- CPU Speed: %s\n\r- OS: %s",
-                      int(stats.elapsed_ms.load()), settings.max_frames, stats.final_fps_min.load(),
+                      int(score.value), settings.max_frames, stats.final_fps_min.load(),
                       stats.final_fps_max.load(), stats.final_fps_avg.load(), settings.width, settings.height,
                       summary.msaa_samples, summary.renderer, summary.active_gpus, summary.drivers, summary.cpu,
                       summary.cpu_speed, summary.os);
@@ -151,17 +153,17 @@ ContestReportSteps defaultContestReportSteps(std::function<TimerCheckResult()> t
 int reportRunResult(const RunSettings& settings, const RunStats& stats, const AbortReason& abort,
                     const SystemSummary& summary, const char* logFileName, const ContestReportSteps& steps)
 {
-    if (settings.run_mode != 1)
+    if (!settings.isBenchmarking())
         return 0;
 
     // The record comes first, before anything waits on the user: a box left
     // open, a session that ends or a kill must not lose the line.
-    const bool timeBased = settings.time_based == 1;
-    const int score = timeBased ? int(stats.final_frames.load()) : int(stats.elapsed_ms.load());
+    const bool timeBased = settings.isTimeBased();
+    const int score = int(runScore(settings, stats).value);
     appendScoreLog(logFileName, score, timeBased, timeBased ? settings.max_time : settings.max_frames, settings.width,
                    settings.height, summary.msaa_samples, settings.fullscreen_requested);
 
-    if (settings.contest_mode == 1 && settings.fullscreen_requested == 1) {
+    if (settings.isContestRun()) {
         if (abort.invalid_desktop_size.load())
             showError("Benchmark aborted!\n\rInvalid desktop size detected.\n\rBye...");
         if (abort.desktop_changed.load())
@@ -173,7 +175,7 @@ int reportRunResult(const RunSettings& settings, const RunStats& stats, const Ab
     }
 
     if (stats.finished.load() && settings.show_score) {
-        if (settings.contest_mode == 1 && settings.fullscreen_requested == 1) {
+        if (settings.isContestRun()) {
             const TimerCheckResult check = steps.postRunTimerCheck ? steps.postRunTimerCheck() : timerCheckNoConnection;
             if (check == timerCheckNoConnection || check == timerCheckFailed) {
                 showInfo("%s", timerCheckMessage(check, settings, stats, summary).c_str());
@@ -192,7 +194,7 @@ int reportRunResult(const RunSettings& settings, const RunStats& stats, const Ab
 
 int exitStatusForRun(const RunSettings& settings, const RunStats& stats)
 {
-    if (settings.run_mode == 1)
+    if (settings.isBenchmarking())
         return stats.finished.load() ? 0 : 1;
     return stats.scene_ready.load() ? 0 : 1;
 }

@@ -64,7 +64,7 @@ void reportStabilitySummary(const RunSettings& settings, const RunStats& stats, 
 {
     // A run whose scene never came up has told why already and has nothing
     // to sum up.
-    if (settings.run_mode == 1 || !settings.show_score || !stats.scene_ready.load() || !out)
+    if (settings.isBenchmarking() || !settings.show_score || !stats.scene_ready.load() || !out)
         return;
     const std::string text = stabilitySummaryText(summary);
     std::fwrite(text.data(), 1, text.size(), out);

@@ -15,7 +15,7 @@ declare -A allowed=(
   [ui]="ui records engine platform"
   [scores]="scores ui records engine platform"
   [thermal]="thermal records engine platform"
-  [bench]="bench thermal scores records engine platform"
+  [bench]="bench thermal scores ui records engine platform"
   [app]="app bench thermal scores ui records engine platform"
   [server]="server records platform"
 )

@@ -1,9 +1,9 @@
 #include "ui/about_dialog.h"
 
 #include "records/build_stamp.h"
-#include "records/messages.h"
 #include "records/version.h"
 #include "records/web_addresses.h"
+#include "ui/messages.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,8 +1,8 @@
 #include "ui/startup_dialog_model.h"
 
 #include "records/build_stamp.h"
-#include "records/messages.h"
 #include "records/version.h"
+#include "ui/messages.h"
 
 #include <algorithm>
 #include <climits>
@@ -158,7 +158,7 @@ void StartupDialogModel::initialise()
     languageSelection_ = 0;
 
     setChecked(IdContestMode, false);
-    settings.contest_mode = 0;
+    settings.contest_mode = int(ContestMode::Off);
 }
 
 void StartupDialogModel::selectLanguage(int index)
@@ -176,7 +176,7 @@ void StartupDialogModel::updateContestModeBox()
         setEnabled({IdContestMode}, true);
         return;
     }
-    services_.settings.contest_mode = 0;
+    services_.settings.contest_mode = int(ContestMode::Off);
     setChecked(IdContestMode, false);
     setEnabled({IdContestMode}, false);
 }
@@ -271,7 +271,7 @@ void StartupDialogModel::onBenchmarking()
             setChecked(id, false);
             setEnabled({id}, false);
         }
-        const bool timeBased = services_.settings.time_based == 1;
+        const bool timeBased = services_.settings.isTimeBased();
         setEnabled({IdMaxTimeField, IdMaxTimeLabel}, timeBased);
         setEnabled({IdMaxFramesField, IdMaxFramesLabel}, !timeBased);
     } else {
@@ -310,7 +310,7 @@ StartupAction StartupDialogModel::go(const std::function<void()>& aboutToWait)
     RunSettings& settings = services_.settings;
     settings.fullscreen = isChecked(IdFullscreen) ? 1 : 0;
     settings.fullscreen_requested = settings.fullscreen;
-    settings.contest_mode = isChecked(IdContestMode) ? 1 : 0;
+    settings.contest_mode = int(isChecked(IdContestMode) ? ContestMode::On : ContestMode::Off);
     // An unticked box leaves a switch the command line turned on.
     if (isChecked(IdXtremeBurning))
         settings.xtreme_burning = 1;
@@ -349,9 +349,9 @@ StartupAction StartupDialogModel::go(const std::function<void()>& aboutToWait)
     }
 
     if (isChecked(IdBenchmarking))
-        settings.run_mode = 1;
+        settings.run_mode = int(RunMode::Benchmarking);
     if (isChecked(IdStabilityTest))
-        settings.run_mode = 2;
+        settings.run_mode = int(RunMode::StabilityTest);
 
     // A refused choice keeps the dialog open with what was written so far.
     if (services_.runCanStart && !services_.runCanStart(settings))

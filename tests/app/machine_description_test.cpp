@@ -1,4 +1,4 @@
-#include "records/messages.h"
+#include "ui/messages.h"
 #include "records/run_settings.h"
 #include "app/instances.h"
 #include "app/machine_description.h"

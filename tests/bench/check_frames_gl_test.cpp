@@ -3,7 +3,7 @@
 #include "bench/fur_benchmark.h"
 #include "engine/orvane.h"
 #include "engine/ov_test_hooks.h"
-#include "records/messages.h"
+#include "ui/messages.h"
 #include "tests/support/child_process.h"
 #include "tests/support/xvfb_server.h"
 

@@ -2,7 +2,7 @@
 // findings, and how a GPU reset ends its loop; on a scripted clock.
 #include "bench/render_loop.h"
 #include "tests/support/fake_platform.h"
-#include "tests/support/fake_run_scene.h"
+#include "tests/support/fake_run_workload.h"
 #include "tests/support/scripted_clock.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ struct LoopRun {
     RunSettings settings;
     RunStats stats;
     AbortReason abort;
-    testsupport::FakeRunScene scene;
+    testsupport::FakeRunWorkload scene;
     testsupport::FakeWindowLink window;
     testsupport::ScriptedClock clock;
     PrecisionTimer timer{clock};

@@ -1,7 +1,7 @@
 // The scene built and drawn in-process on a private Xvfb: the cases a run of
 // the program cannot reach (a window of height 0, frames asked for before the
 // build and after the release).
-#include "records/messages.h"
+#include "ui/messages.h"
 #include "records/run_settings.h"
 #include "records/run_stats.h"
 #include "records/system_summary.h"

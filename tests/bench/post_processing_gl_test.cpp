@@ -5,7 +5,7 @@
 #include "bench/fur_benchmark.h"
 #include "engine/orvane.h"
 #include "engine/ov_test_hooks.h"
-#include "records/messages.h"
+#include "ui/messages.h"
 #include "records/run_settings.h"
 #include "records/run_stats.h"
 #include "records/system_summary.h"

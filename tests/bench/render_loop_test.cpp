@@ -1,6 +1,6 @@
 #include "bench/render_loop.h"
 #include "tests/support/fake_platform.h"
-#include "tests/support/fake_run_scene.h"
+#include "tests/support/fake_run_workload.h"
 #include "tests/support/scripted_clock.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 namespace {
 
 using testsupport::FakeDisplayModes;
-using testsupport::FakeRunScene;
+using testsupport::FakeRunWorkload;
 using testsupport::FakeScheduler;
 using testsupport::FakeWindowLink;
 
@@ -21,7 +21,7 @@ struct LoopFixture : testing::Test {
     RunSettings settings;
     RunStats stats;
     AbortReason abort;
-    FakeRunScene scene;
+    FakeRunWorkload scene;
     FakeWindowLink window;
     testsupport::ScriptedClock clock;
     PrecisionTimer timer{clock};

@@ -10,11 +10,11 @@
 #include "engine/ov_math.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fake_platform.h"
-#include "tests/support/fake_run_scene.h"
+#include "tests/support/fake_run_workload.h"
 #include "tests/support/scripted_clock.h"
 #include "thermal/graph_canvas.h"
 #include "thermal/temperature_graph.h"
-#include "thermal/temperature_log.h"
+#include "thermal/temperature_sampler.h"
 #include "thermal/temperature_source.h"
 
 #include <gtest/gtest.h>
@@ -45,9 +45,9 @@ private:
 // What a frame of the program does with the temperatures, without drawing
 // the fur: the run time grows by the frame's step, then the history (and the
 // log) take a sample when more than a second has passed.
-class TrackingScene final : public RunScene {
+class TrackingScene final : public RunWorkload {
 public:
-    TrackingScene(TemperatureLog& log, TemperatureSource& source) : log_(log), source_(source) {}
+    TrackingScene(TemperatureSampler& log, TemperatureSource& source) : log_(log), source_(source) {}
     int buildScene(void*, int, int) override
     {
         state.current = source_.read();
@@ -66,7 +66,7 @@ public:
     TemperatureState state;
 
 private:
-    TemperatureLog& log_;
+    TemperatureSampler& log_;
     TemperatureSource& source_;
 };
 
@@ -130,7 +130,7 @@ TEST(StabilitySoak, TwentyFourHoursAccelerated)
         testsupport::FakeScheduler scheduler;
         TemperatureSource source;
         source.use(std::make_unique<WavySensor>());
-        TemperatureLog log(logPath);
+        TemperatureSampler log(logPath);
         TrackingScene scene(log, source);
         TemperatureGraph graph;
         CurveCanvas canvas;

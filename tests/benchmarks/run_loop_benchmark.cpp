@@ -3,7 +3,7 @@
 #include "bench/precision_timer.h"
 #include "bench/render_loop.h"
 #include "tests/support/fake_platform.h"
-#include "tests/support/fake_run_scene.h"
+#include "tests/support/fake_run_workload.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,7 +27,7 @@ void BM_LoopTurnWithoutRendering(benchmark::State& state)
     AbortReason abort;
     // Nothing drawn and nothing recorded per frame, and no yield of the time
     // slice: that cost belongs to the system, not to the loop's bookkeeping.
-    testsupport::FakeRunScene scene;
+    testsupport::FakeRunWorkload scene;
     scene.recordSteps = false;
     testsupport::FakeWindowLink window;
     PrecisionTimer timer;

@@ -1,40 +1,16 @@
 // The program's command line: the arguments joined into one text, then read
 // option by option into the run's settings.
 #include "records/command_line_warnings.h"
-#include "records/messages.h"
 #include "records/run_settings.h"
 #include "tests/fuzz/fuzz_check.h"
 
 #include <cctype>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
-
-// Counts the boxes instead of showing them ("/version" shows one).
-class CountingPresenter final : public platform::MessagePresenter {
-public:
-    void present(platform::MessageKind kind, const std::string&, const std::string&) override
-    {
-        if (kind == platform::MessageKind::Information)
-            ++information;
-        else
-            ++other;
-    }
-    int information = 0;
-    int other = 0;
-};
-
-CountingPresenter* installPresenter()
-{
-    auto presenter = std::make_unique<CountingPresenter>();
-    CountingPresenter* counter = presenter.get();
-    setMessagePresenter(std::move(presenter));
-    return counter;
-}
 
 // The arguments: the input split at its zero bytes, as the shell hands them.
 std::vector<std::string> argumentsOf(const uint8_t* data, size_t size)
@@ -65,7 +41,7 @@ void checkJoinedText(const std::vector<std::string>& arguments, const std::strin
     }
 }
 
-void checkSettings(const std::string& text, const RunSettings& settings, const CountingPresenter& boxes)
+void checkSettings(const std::string& text, const RunSettings& settings)
 {
     fuzzRequire(settings.width >= 1 && settings.width <= 8192, "window width within 1..8192");
     fuzzRequire(settings.height >= 1 && settings.height <= 8192, "window height within 1..8192");
@@ -73,7 +49,6 @@ void checkSettings(const std::string& text, const RunSettings& settings, const C
         fuzzRequire(settings.time_based == 1 && settings.max_time != 0, "a run without a frame count has a time");
     const bool version = commandLineHas(text.c_str(), "/version");
     fuzzRequire(settings.version_only == version, "/version and only /version asks for the version");
-    fuzzRequire(boxes.information == (version ? 1 : 0) && boxes.other == 0, "only /version shows a box");
 
     if (!commandLineHas(text.c_str(), "/score_server=")) {
         fuzzRequire(settings.score_server.host == defaultScoreServer().host &&
@@ -133,10 +108,6 @@ void checkValuedOptionRoundTrip(const uint8_t* data, size_t size, const std::str
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static CountingPresenter* boxes = installPresenter();
-    boxes->information = 0;
-    boxes->other = 0;
-
     const std::vector<std::string> arguments = argumentsOf(data, size);
     std::vector<const char*> argv;
     for (const std::string& argument : arguments)
@@ -153,9 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     "every warning is one line of its own");
     settings.applyCommandLine();
     settings.clampWindowSize();
-    checkSettings(text, settings, *boxes);
+    checkSettings(text, settings);
 
-    boxes->information = 0;
     checkValuedOptionRoundTrip(data, size, text);
     return 0;
 }

@@ -1,6 +1,5 @@
 #include "records/command_line_warnings.h"
 #include "records/run_settings.h"
-#include "tests/support/message_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +8,9 @@
 namespace {
 
 // The arguments as the program gets them, parsed as it parses them, then
-// checked. "/version" shows its box into the recorder.
+// checked.
 std::vector<std::string> warningsFor(const std::vector<std::string>& arguments, unsigned processors = 2)
 {
-    testsupport::MessageRecorder boxes;
     std::vector<const char*> argv{"tuftrun"};
     for (const std::string& argument : arguments)
         argv.push_back(argument.c_str());

@@ -1,5 +1,4 @@
 #include "records/run_settings.h"
-#include "tests/support/message_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -115,15 +114,11 @@ TEST(RunSettings, OutputFilesRunToTheNextBlank)
     EXPECT_EQ(parsed("/nogui").frame_log_path, "");
 }
 
-TEST(RunSettings, VersionShowsItsBoxAndStillReadsTheRest)
+// The box itself is the program's (the integration runs of "/version" see it).
+TEST(RunSettings, VersionAsksForTheVersionAndStillReadsTheRest)
 {
-    testsupport::MessageRecorder recorder;
     RunSettings settings = parsed("/width=800 /version /nogui");
     EXPECT_TRUE(settings.version_only);
-    ASSERT_EQ(recorder.boxes().size(), 1u);
-    EXPECT_EQ(recorder.boxes()[0].kind, platform::MessageKind::Information);
-    EXPECT_EQ(recorder.boxes()[0].caption, "Orvane Tuftrun");
-    EXPECT_EQ(recorder.boxes()[0].text, "Tuftrun v1.6.0");
     EXPECT_FALSE(settings.startup_dialog);
     EXPECT_EQ(settings.command_line.width, 800);
 }

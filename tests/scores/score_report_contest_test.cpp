@@ -1,4 +1,4 @@
-#include "records/messages.h"
+#include "ui/messages.h"
 #include "scores/score_report.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/child_process.h"

@@ -3,7 +3,7 @@
 // card the program runs on.
 #include "tests/support/child_process.h"
 #include "tests/support/fake_sysfs.h"
-#include "thermal/temperature_log.h"
+#include "thermal/temperature_sampler.h"
 #include "thermal/temperature_source.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +66,7 @@ TEST_F(TemperatureLogTest, BenchmarkingSamplesAreAlwaysLoggedAndNeverKept)
 {
     script({61.5f, 62.0f, 63.25f});
     {
-        TemperatureLog log(path);
+        TemperatureSampler log(path);
         TemperatureState state;
         state.current = 60.0f; // the reading taken while the scene was built
         EXPECT_FLOAT_EQ(log.sample(source, state, "Card \"A\""), 61.5f);
@@ -92,7 +92,7 @@ TEST_F(TemperatureLogTest, WithoutAFirstReadingNothingIsSampledOrWritten)
         SCOPED_TRACE(first);
         script({50.0f});
         reads = 0;
-        TemperatureLog log(path);
+        TemperatureSampler log(path);
         TemperatureState state;
         state.current = first;
         EXPECT_FLOAT_EQ(log.sample(source, state, "card"), first);
@@ -107,7 +107,7 @@ TEST_F(TemperatureLogTest, WithoutAFirstReadingNothingIsSampledOrWritten)
 TEST_F(TemperatureLogTest, StabilityTestSamplesALittleMoreThanOnceASecond)
 {
     script({50.0f, 51.0f, 52.0f});
-    TemperatureLog log(path);
+    TemperatureSampler log(path);
     TemperatureState state;
     state.current = 49.0f;
     // Frames of 0.25 s: samples at 1.25 s and 2.5 s, not at exactly 1.0 or 2.25.
@@ -125,7 +125,7 @@ TEST_F(TemperatureLogTest, StabilityTestLogsWhenAskedAndStopsAfterAFailedReading
 {
     script({55.0f, 0.0f, 70.0f});
     {
-        TemperatureLog log(path);
+        TemperatureSampler log(path);
         TemperatureState state;
         state.current = 54.0f;
         for (float t : {1.5f, 2.0f, 2.75f, 4.0f, 6.0f, 9.0f}) {
@@ -152,7 +152,7 @@ TEST_F(TemperatureLogTest, StabilityTestLogsWhenAskedAndStopsAfterAFailedReading
 TEST_F(TemperatureLogTest, PublishesTheNewestAndTheHighestReading)
 {
     script({61.0f, 74.5f, 68.0f, 0.0f});
-    TemperatureLog log(path);
+    TemperatureSampler log(path);
     EXPECT_LE(log.published().latest(), 0.0f);
     EXPECT_LE(log.published().highest(), 0.0f);
     TemperatureState state;
@@ -177,7 +177,7 @@ TEST_F(TemperatureLogTest, PublishesTheNewestAndTheHighestReading)
 TEST_F(TemperatureLogTest, ClosingLineWithoutDestructorsAndNothingAfterIt)
 {
     script({45.0f, 46.0f});
-    TemperatureLog log(path);
+    TemperatureSampler log(path);
     TemperatureState state;
     state.current = 45.0f;
     log.sample(source, state, "card");

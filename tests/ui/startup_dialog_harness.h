@@ -1,5 +1,5 @@
 #pragma once
-#include "records/messages.h"
+#include "ui/messages.h"
 #include "tests/support/message_recorder.h"
 #include "app/startup_dialog_wiring.h"
 #include "ui/startup_dialog.h"

@@ -1,6 +1,5 @@
-#include "bench/fur_scene.h"
+#include "bench/fur_scene_builder.h"
 
-#include "records/messages.h"
 #include "bench/assets/embedded_assets.h"
 #include "bench/fur_geometry.h"
 #include "bench/fur_textures.h"
@@ -9,6 +8,7 @@
 #include "engine/orvane.h"
 #include "engine/ov_swap_interval.h"
 #include "thermal/temperature_source.h"
+#include "ui/messages.h"
 
 #include <cstdio>
 
@@ -38,21 +38,21 @@ void replaceMaterials(ovObject* object, ovMaterial* material)
 
 } // namespace
 
-int FurScene::fail()
+int FurSceneBuilder::fail()
 {
     Orvane::getInstance()->destroyRenderWindow(renderWindow_);
     renderWindow_ = nullptr;
     return 1;
 }
 
-ovRenderWindow* FurScene::takeRenderWindow()
+ovRenderWindow* FurSceneBuilder::takeRenderWindow()
 {
     ovRenderWindow* window = renderWindow_;
     renderWindow_ = nullptr;
     return window;
 }
 
-int FurScene::build(void* window, int sceneWidth, int sceneHeight, FurSceneServices services)
+int FurSceneBuilder::build(void* window, int sceneWidth, int sceneHeight, FurSceneServices services)
 {
     // The render window inside the main window, and its renderer.
     width_ = sceneWidth;
@@ -122,7 +122,7 @@ int FurScene::build(void* window, int sceneWidth, int sceneHeight, FurSceneServi
         showError("Could not load fur color texture. Fur Benchmark startup failed.");
         return fail();
     }
-    if (settings_.run_mode != 1 && settings_.add_post_processing)
+    if (settings_.isStabilityTest() && settings_.add_post_processing)
         services.postProcessing.setUp(width_, height_); // the effect file may choose the cube
 
     const float aspect = sceneAspect(width_, height_);
@@ -169,7 +169,7 @@ int FurScene::build(void* window, int sceneWidth, int sceneHeight, FurSceneServi
 
     buildBackground();
     buildLogo();
-    if (settings_.run_mode == 1)
+    if (settings_.isBenchmarking())
         buildProgressBar();
     std::snprintf(font_.faceName, sizeof font_.faceName, "%.127s", "Verdana");
     font_.height = 12;
@@ -187,7 +187,7 @@ int FurScene::build(void* window, int sceneWidth, int sceneHeight, FurSceneServi
     return 0;
 }
 
-void FurScene::buildFurMaterial(ovTexture* furColor)
+void FurSceneBuilder::buildFurMaterial(ovTexture* furColor)
 {
     objects_.furMaterial = ovMaterialMgr::getInstance()->createMaterial("fur_mat");
     if (!objects_.furMaterial)
@@ -208,7 +208,7 @@ void FurScene::buildFurMaterial(ovTexture* furColor)
     objects_.furMaterial->setGpuShader(objects_.furShader, OV_GPU_SHADER_TYPE::Main);
 }
 
-void FurScene::buildInnerMaterial(ovTexture* furColor)
+void FurSceneBuilder::buildInnerMaterial(ovTexture* furColor)
 {
     objects_.innerMaterial = ovMaterialMgr::getInstance()->createMaterial("inner_fur_mat");
     if (!objects_.innerMaterial)
@@ -230,7 +230,7 @@ void FurScene::buildInnerMaterial(ovTexture* furColor)
     objects_.innerMaterial->addTexture(furColor, ovMaterial::nextFreeUnit);
 }
 
-void FurScene::buildMeshes(float aspect, const PostProcessingPass& postProcessing)
+void FurSceneBuilder::buildMeshes(float aspect, const PostProcessingPass& postProcessing)
 {
     const FurGeometry geometry =
         furGeometry(settings_.run_mode, settings_.xtreme_burning != 0, postProcessing.meshShape(), aspect);
@@ -290,7 +290,7 @@ void FurScene::buildMeshes(float aspect, const PostProcessingPass& postProcessin
     move(objects_.innerMesh);
 }
 
-void FurScene::buildBackground()
+void FurSceneBuilder::buildBackground()
 {
     objects_.background = Orvane::getInstance()->createBkgImage("FurBkgImg");
     objects_.scene->addObject(objects_.background);
@@ -307,7 +307,7 @@ void FurScene::buildBackground()
     }
 }
 
-void FurScene::buildLogo()
+void FurSceneBuilder::buildLogo()
 {
     ovTexture* texture = ovTextureMgr::getInstance()->createTexture2D("tuftrunlogotex", assets::logoPicture.data,
                                                                       assets::logoPicture.size);
@@ -328,7 +328,7 @@ void FurScene::buildLogo()
     }
 }
 
-void FurScene::buildProgressBar()
+void FurSceneBuilder::buildProgressBar()
 {
     ovMaterial* material = ovMaterialMgr::getInstance()->createMaterial("progressbar_mat");
     if (material) {
@@ -357,7 +357,7 @@ void FurScene::buildProgressBar()
 }
 
 
-void FurScene::release()
+void FurSceneBuilder::release()
 {
     built_ = false;
     if (ovRenderer* renderer = ovRenderer::m_pInstance)

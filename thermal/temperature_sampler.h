@@ -35,14 +35,15 @@ private:
     std::atomic<float> highest_{0.0f}; // written by the rendering thread alone
 };
 
-// The run's temperature samples: the history the graph draws and the log
-// file. A run whose first reading (taken while the scene is built) is no
-// reading samples nothing, keeps no history and writes no file.
-class TemperatureLog {
+// Reads the GPU temperature on the run's schedule: keeps the history the
+// graph draws, publishes every reading, and hands the ones to be logged to
+// the log file's writer. A run whose first reading (taken while the scene is
+// built) is no reading samples nothing, keeps no history and writes no file.
+class TemperatureSampler {
 public:
     static constexpr const char* defaultPath = "./gpu-temperature.xml";
 
-    explicit TemperatureLog(std::string path = defaultPath) : path_(std::move(path)) {}
+    explicit TemperatureSampler(std::string path = defaultPath) : path_(std::move(path)) {}
 
     // A Benchmarking sample, at the start and at every end step of the run:
     // a new reading, always written to the log (opened at the first sample

@@ -1,4 +1,4 @@
-#include "records/messages.h"
+#include "ui/messages.h"
 
 #include "platform/shell.h"
 

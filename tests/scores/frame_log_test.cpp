@@ -1,4 +1,4 @@
-#include "records/frame_log.h"
+#include "scores/frame_log.h"
 #include "tests/support/child_process.h"
 
 #include <gtest/gtest.h>

@@ -47,11 +47,12 @@ struct FurSceneServices {
     float& currentTemperature; // the reading taken while building
 };
 
-// Builds the fur scene in the main window and releases it. Runs on the
-// rendering thread.
-class FurScene {
+// Builds the fur scene's engine objects in the main window, holds them for
+// the frames to draw, and releases them. The drawing itself is FurBenchmark's
+// passes'. Runs on the rendering thread.
+class FurSceneBuilder {
 public:
-    FurScene(const RunSettings& settings, SystemSummary& summary) : settings_(settings), summary_(summary) {}
+    FurSceneBuilder(const RunSettings& settings, SystemSummary& summary) : settings_(settings), summary_(summary) {}
 
     // 0 on success; 1 after telling the user why not (the render window is
     // then destroyed again).

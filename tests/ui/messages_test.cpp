@@ -1,4 +1,4 @@
-#include "records/messages.h"
+#include "ui/messages.h"
 #include "tests/support/message_recorder.h"
 
 #include <gtest/gtest.h>

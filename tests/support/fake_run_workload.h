@@ -8,9 +8,9 @@
 
 namespace testsupport {
 
-// A scene that draws nothing: it records each frame's step unless told not
-// to (a benchmark keeps the cost of a turn free of recording).
-class FakeRunScene final : public RunScene {
+// A workload that draws nothing: it records each frame's step unless told
+// not to (a benchmark keeps the cost of a turn free of recording).
+class FakeRunWorkload final : public RunWorkload {
 public:
     int buildScene(void*, int, int) override { return buildResult; }
     void renderFrame(float step) override

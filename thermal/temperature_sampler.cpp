@@ -1,4 +1,4 @@
-#include "thermal/temperature_log.h"
+#include "thermal/temperature_sampler.h"
 
 #include "thermal/temperature_source.h"
 
@@ -10,7 +10,7 @@ void PublishedTemperature::note(float celsius)
         highest_.store(reading, std::memory_order_relaxed);
 }
 
-void TemperatureLog::write(std::string_view cardName, float celsius, double seconds)
+void TemperatureSampler::write(std::string_view cardName, float celsius, double seconds)
 {
     if (!opened_) {
         opened_ = true;
@@ -19,7 +19,7 @@ void TemperatureLog::write(std::string_view cardName, float celsius, double seco
     writer_.writeSample(celsius, seconds);
 }
 
-float TemperatureLog::sample(TemperatureSource& source, TemperatureState& state, std::string_view cardName)
+float TemperatureSampler::sample(TemperatureSource& source, TemperatureState& state, std::string_view cardName)
 {
     if (!(state.current > 0.0f))
         return state.current;
@@ -29,7 +29,7 @@ float TemperatureLog::sample(TemperatureSource& source, TemperatureState& state,
     return state.current;
 }
 
-void TemperatureLog::track(TemperatureSource& source, TemperatureState& state, bool logToFile,
+void TemperatureSampler::track(TemperatureSource& source, TemperatureState& state, bool logToFile,
                            std::string_view cardName)
 {
     if (!(state.current > 0.0f))

@@ -1,4 +1,4 @@
-#include "records/frame_log.h"
+#include "scores/frame_log.h"
 
 #include "records/kernel_release.h"
 
