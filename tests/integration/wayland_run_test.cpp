@@ -215,7 +215,8 @@ TEST(WaylandClose, TheCompositorsCloseRequestEndsTheRunAsOnX)
         int exitStatus;
         bool noted; // the early-end note on stderr
     };
-    for (const Case& c : {Case{"Stability Test", "/run_mode=2", 0, false}, Case{"Benchmarking", "/run_mode=1", 1, true}}) {
+    for (const Case& c :
+         {Case{"Stability Test", "/run_mode=2", 0, false}, Case{"Benchmarking", "/run_mode=1", 1, true}}) {
         SCOPED_TRACE(c.name);
         const std::string dir = makeTempDir("tuftrun-wayland-close");
         // Frame 1 is grabbed before it is shown; once frame 2 is, sway has
