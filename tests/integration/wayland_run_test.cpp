@@ -1,12 +1,17 @@
-// The real program as a Wayland client of a private weston, with no X display
-// in its environment: weston's headless backend (no display, llvmpipe through
-// EGL) for the runs, its X backend on a private Xvfb where a test needs input.
-// Frames are read back through the engine's grab hook.
+// The real program as a Wayland client of a private compositor, with no X
+// display in its environment: weston's headless backend (no display, llvmpipe
+// through EGL) for the runs, its X backend on a private Xvfb where a test
+// needs input, and a headless sway where the compositor itself must act on
+// the window (its close request). Frames are read back through the engine's
+// grab hook.
 #include "tests/support/child_process.h"
+#include "tests/support/sway_server.h"
 #include "tests/support/test_hooks.h"
 #include "tests/support/weston_server.h"
 #include "tests/support/x11_windows.h"
 #include "tests/support/xvfb_server.h"
+
+#include <signal.h>
 
 #include <QImage>
 #include <QJsonDocument>
@@ -29,17 +34,27 @@ namespace {
 constexpr auto runLimit = std::chrono::milliseconds(120000);
 constexpr int outputWidth = 320, outputHeight = 240;
 
-ChildResult runOnWayland(const WestonServer& weston, std::vector<std::string> arguments, const std::string& dir,
+// On weston or sway.
+template <typename Compositor>
+ChildResult runOnWayland(const Compositor& compositor, std::vector<std::string> arguments, const std::string& dir,
                          std::map<std::string, std::string> environment = {},
                          std::function<void(int)> whileRunning = {})
 {
     ChildOptions options =
         tuftrunOptions(std::move(arguments), dir, std::move(environment), runLimit, std::move(whileRunning));
-    options.environment["WAYLAND_DISPLAY"] = weston.socketName();
-    options.environment["XDG_RUNTIME_DIR"] = weston.runtimeDir();
+    options.environment["WAYLAND_DISPLAY"] = compositor.socketName();
+    options.environment["XDG_RUNTIME_DIR"] = compositor.runtimeDir();
     options.environment["QT_QPA_PLATFORM"] = "wayland";
     options.unsetEnvironment.push_back("DISPLAY");
     return runChild(TUFTRUN_BINARY, options);
+}
+
+// The process has exited (a zombie not yet reaped counts) or is gone.
+bool hasEnded(int pid)
+{
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
 }
 
 QJsonObject readJson(const std::string& path)
@@ -134,7 +149,7 @@ TEST(WaylandInput, EscapeEndsTheRunAsOnX)
     // The close button of the title bar the toolkit draws is not driven
     // here: a click at its expected place ended the run in some runs and not
     // in others (the window's place on weston's output is not known to the
-    // test), so the close request on Wayland has no test yet.
+    // test). The close request itself is tested under sway, below.
     const std::vector<std::string> escape{"key", "Escape"};
     struct Case {
         const char* name;
@@ -162,11 +177,7 @@ TEST(WaylandInput, EscapeEndsTheRunAsOnX)
                 // frame 2 is: the input is sent again every 2 s until the
                 // program has ended (20 s at most). Input after the end
                 // reaches nothing.
-                const auto ended = [pid] {
-                    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-                    const size_t close = stat.rfind(')');
-                    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
-                };
+                const auto ended = [pid] { return hasEnded(pid); };
                 for (int attempt = 0; attempt < 10 && !ended(); ++attempt) {
                     // No window manager: X gives keys to the window under the
                     // pointer, weston's.
@@ -184,6 +195,67 @@ TEST(WaylandInput, EscapeEndsTheRunAsOnX)
         const std::string note = c.note ? std::string("Tuftrun: the run was ended before its limit ") + c.note + ".\n"
                                         : "the run was ended before its limit";
         EXPECT_EQ(run.err.find(note) != std::string::npos, c.note != nullptr) << run.err;
+        EXPECT_EQ(readJson(dir + "/results.json")["run"].toObject()["ended"].toString(), "user");
+    }
+}
+
+// The close request: sway, told through its IPC socket, sends the program's
+// toplevel the xdg_toplevel.close a user's compositor sends for its close
+// button, key or menu. As the close box on X, it ends a Stability Test as an
+// ordinary end (status 0) and a Benchmarking run before its limit as an
+// early end by "window closed" (status 1).
+TEST(WaylandClose, TheCompositorsCloseRequestEndsTheRunAsOnX)
+{
+    REQUIRE_TEST_HOOKS();
+    SwayServer sway{outputWidth, outputHeight};
+    ASSERT_TRUE(sway.running()) << "sway did not start: " << sway.log();
+    struct Case {
+        const char* name;
+        const char* mode;
+        int exitStatus;
+        bool noted; // the early-end note on stderr
+    };
+    for (const Case& c :
+         {Case{"Stability Test", "/run_mode=2", 0, false}, Case{"Benchmarking", "/run_mode=1", 1, true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = makeTempDir("tuftrun-wayland-close");
+        // Frame 1 is grabbed before it is shown; once frame 2 is, sway has
+        // the window.
+        const std::string secondFrame = dir + "/frame2.png";
+        bool running = false, closeSent = false, ended = false;
+        std::string closeAnswer;
+        const ChildResult run = runOnWayland(
+            sway,
+            {"/nogui", "/unattended", c.mode, "/width=160", "/height=120", "/max_frames=100000",
+             "/results=" + dir + "/results.json"},
+            dir, {{"OV_TEST_GRAB", "2:" + secondFrame}}, [&](int pid) {
+                running = waitForFile(secondFrame, std::chrono::milliseconds(60000));
+                if (!running)
+                    return;
+                // swaymsg fails while no window of the process is mapped yet.
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (!closeSent && std::chrono::steady_clock::now() < deadline) {
+                    const ChildResult close = sway.message({"[pid=" + std::to_string(pid) + "]", "kill"});
+                    closeSent = close.exitStatus == 0;
+                    closeAnswer = close.out + close.err;
+                    if (!closeSent)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                }
+                const auto endDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                while (!(ended = hasEnded(pid)) && std::chrono::steady_clock::now() < endDeadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                // A program that ignored the request is not waited for until
+                // the run's time limit.
+                if (!ended)
+                    kill(pid, SIGKILL);
+            });
+        ASSERT_TRUE(running) << run.err << sway.log();
+        ASSERT_TRUE(closeSent) << "sway found no window of the program: " << closeAnswer;
+        ASSERT_TRUE(ended && !run.timedOut) << "the close request did not end the run\n" << run.err;
+        EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
+        const std::string note = c.noted ? "Tuftrun: the run was ended before its limit (window closed).\n"
+                                         : "the run was ended before its limit";
+        EXPECT_EQ(run.err.find(note) != std::string::npos, c.noted) << run.err;
         EXPECT_EQ(readJson(dir + "/results.json")["run"].toObject()["ended"].toString(), "user");
     }
 }
