@@ -5,8 +5,9 @@
 //       clients, each request on a fresh connection as the client makes it
 //   score_server_load slow PORT CONNECTIONS SECONDS
 //       timer latency on fresh connections while CONNECTIONS others send one
-//       header byte every 8 s (the answer right behind their connecting shown
-//       apart), and when the slowest answers came
+//       header byte every 8 s, all in the same rounds from the first byte on
+//       (the answer right behind their connecting shown apart), and when the
+//       slowest answers came
 //   score_server_load checks PORT N
 //       N honest timer checks at once: two requests 5 s apart on one connection
 //   score_server_load flood PORT SERVER_PID SECONDS
@@ -114,16 +115,19 @@ int slowClients(int port, int connections, int seconds)
     std::vector<std::unique_ptr<servertest::RawConnection>> slow;
     int connected = 0;
     const auto opening = Clock::now();
-    for (int i = 0; i < connections; ++i) {
+    for (int i = 0; i < connections; ++i)
         slow.push_back(std::make_unique<servertest::RawConnection>(port));
-        if (slow.back()->connected() && slow.back()->send("G"))
-            ++connected;
-    }
     const double openingMs = msSince(opening);
-    // The first request waits in the kernel's accept queue behind every slow
+    // This request waits in the kernel's accept queue behind every slow
     // client still to be accepted: that is the connection storm's cost, not
-    // the cost of slow clients being open, so it is shown on its own.
+    // the cost of slow clients being open, so it is shown on its own. Once
+    // it is answered, the server has accepted them all.
     const std::optional<TimedAnswer> first = timeTimer(port);
+    // Their first bytes go out together, as their later ones do: their head
+    // deadlines then run out together, the hardest case for the server.
+    for (auto& c : slow)
+        if (c->connected() && c->send("G"))
+            ++connected;
     const auto t0 = Clock::now();
     auto secondsAt = [&](Clock::time_point t) { return std::chrono::duration<double>(t - t0).count(); };
     std::atomic<bool> done{false};
