@@ -21,9 +21,7 @@ size_t bufferLimit(const ServerLimits& limits)
     return headerLimit(limits) + 8192;
 }
 
-// How long a closing connection reads and drops what the client still
-// sends, so that the kernel does not reset the connection under the answer.
-constexpr auto drainTime = std::chrono::seconds(1);
+// What a closing connection reads and drops at most before it closes.
 constexpr size_t drainLimit = 256 * 1024;
 
 std::string peerOf(const asio::ip::tcp::socket& socket)
@@ -41,13 +39,13 @@ std::string peerOf(const asio::ip::tcp::socket& socket)
 } // namespace
 
 HttpConnection::HttpConnection(ServingCore& core, asio::ip::tcp::socket socket)
-    : core_(core), stream_(std::move(socket)), buffer_(bufferLimit(core.limits()))
+    : core_(core), socket_(std::move(socket)), buffer_(bufferLimit(core.limits()))
 {
-    peer_ = peerOf(stream_.socket());
+    peer_ = peerOf(socket_);
     boost::system::error_code ignored;
     // Each answer is one write; Nagle would hold it back for the client's
     // delayed acknowledgement of the previous one.
-    stream_.socket().set_option(asio::ip::tcp::no_delay(true), ignored);
+    socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
 }
 
 HttpConnection::~HttpConnection()
@@ -58,6 +56,15 @@ HttpConnection::~HttpConnection()
 void HttpConnection::start()
 {
     waitForRequest();
+}
+
+void HttpConnection::deadlinePassed()
+{
+    // A head not complete in time gets no answer, only the log line.
+    if (phase_ == Phase::readingRequest)
+        logLine(peer_ + " - - 408 (request not complete within " +
+                std::to_string(core_.limits().requestDeadline.count()) + " s)");
+    closeNow();
 }
 
 void HttpConnection::stopWhenIdle()
@@ -75,8 +82,8 @@ void HttpConnection::waitForRequest()
         readRequest();
         return;
     }
-    stream_.expires_after(core_.limits().keepAlive);
-    stream_.async_read_some(buffer_.prepare(4096),
+    core_.idleDeadlines().start(*this);
+    socket_.async_read_some(buffer_.prepare(4096),
                             [self = shared_from_this()](beast::error_code error, size_t received) {
                                 if (error || received == 0)
                                     return self->closeNow();
@@ -90,23 +97,16 @@ void HttpConnection::readRequest()
     phase_ = Phase::readingRequest;
     // The deadline counts from the request's first byte to its end, not
     // from one byte to the next.
-    stream_.expires_after(core_.limits().requestDeadline);
-    http::async_read(stream_, buffer_, *parser_,
+    core_.headDeadlines().start(*this);
+    http::async_read(socket_, buffer_, *parser_,
                      [self = shared_from_this()](beast::error_code error, size_t) { self->onRequestRead(error); });
 }
 
 void HttpConnection::onRequestRead(beast::error_code error)
 {
+    DeadlineList::stop(*this);
     if (!error) {
         dispatch();
-        return;
-    }
-    if (error == beast::error::timeout) {
-        // The stream has closed the socket at the deadline: there is no
-        // answering, only the log line.
-        logLine(peer_ + " - - 408 (request not complete within " +
-                std::to_string(core_.limits().requestDeadline.count()) + " s)");
-        closeNow();
         return;
     }
     if (error == http::error::end_of_stream || error == asio::error::eof ||
@@ -149,7 +149,7 @@ void HttpConnection::dispatch()
     // The store may take its time (or hang until its own time limit): the
     // loop goes on serving everyone else meanwhile.
     ScoreRoutes& routes = core_.routes();
-    auto executor = stream_.get_executor();
+    auto executor = socket_.get_executor();
     bool queued = core_.pool().submit([self = shared_from_this(), &routes, executor, request]() mutable {
         HttpAnswer answer = routes.answer(request);
         asio::post(executor, [self = std::move(self), answer = std::move(answer), request = std::move(request)] {
@@ -170,8 +170,9 @@ void HttpConnection::send(const HttpAnswer& answer, const HttpRequest& request)
             printableForLog(request.target.substr(0, request.target.find('?'))) + " " +
             std::to_string(answer.status));
     out_ = answerBytes(answer, keepAlive_, headOnly_);
-    stream_.expires_after(core_.limits().writeTimeout);
-    asio::async_write(stream_, asio::buffer(out_), [self = shared_from_this()](beast::error_code error, size_t) {
+    core_.writeDeadlines().start(*this);
+    asio::async_write(socket_, asio::buffer(out_), [self = shared_from_this()](beast::error_code error, size_t) {
+        DeadlineList::stop(*self);
         if (error)
             return self->closeNow();
         if (self->keepAlive_ && !self->core_.stopping()) {
@@ -186,8 +187,8 @@ void HttpConnection::closeGracefully()
 {
     phase_ = Phase::closing;
     boost::system::error_code ignored;
-    stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
-    stream_.expires_after(drainTime);
+    socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+    core_.drainDeadlines().start(*this);
     drained_ = 0;
     drain();
 }
@@ -195,7 +196,7 @@ void HttpConnection::closeGracefully()
 void HttpConnection::drain()
 {
     buffer_.consume(buffer_.size());
-    stream_.async_read_some(buffer_.prepare(16384), [self = shared_from_this()](beast::error_code error, size_t n) {
+    socket_.async_read_some(buffer_.prepare(16384), [self = shared_from_this()](beast::error_code error, size_t n) {
         self->drained_ += n;
         if (error || self->drained_ > drainLimit)
             return self->closeNow();
@@ -207,7 +208,8 @@ void HttpConnection::drain()
 void HttpConnection::closeNow()
 {
     phase_ = Phase::closing;
+    DeadlineList::stop(*this);
     boost::system::error_code ignored;
-    stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-    stream_.socket().close(ignored);
+    socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    socket_.close(ignored);
 }

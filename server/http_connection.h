@@ -1,10 +1,10 @@
 #pragma once
+#include "server/deadline_list.h"
 #include "server/http_exchange.h"
 #include "server/request_parser.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 
 #include <memory>
 #include <optional>
@@ -15,8 +15,9 @@ class ServingCore;
 // One client connection on the serving loop: waits for a request (idle,
 // holding no thread), reads its head under the whole-head deadline and the
 // size limits, answers it in one write, and either waits for the next one or
-// closes. Lives as long as an operation of its own is pending.
-class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
+// closes. Lives as long as an operation of its own is pending. Every wait
+// has its time limit on one of the core's deadline lists.
+class HttpConnection : public std::enable_shared_from_this<HttpConnection>, private DeadlineList::Waiter {
 public:
     HttpConnection(ServingCore& core, boost::asio::ip::tcp::socket socket);
     ~HttpConnection();
@@ -31,6 +32,7 @@ public:
 private:
     enum class Phase { waitingForRequest, readingRequest, answering, closing };
 
+    void deadlinePassed() override;
     void waitForRequest();
     void readRequest();
     void onRequestRead(boost::beast::error_code error);
@@ -42,7 +44,7 @@ private:
     void closeNow();
 
     ServingCore& core_;
-    boost::beast::tcp_stream stream_;
+    boost::asio::ip::tcp::socket socket_;
     boost::beast::flat_buffer buffer_;
     std::optional<RequestParser> parser_;
     std::string peer_;

@@ -27,6 +27,10 @@ struct ServerLimits {
     // trickles its header lines is cut off then, however steadily it sends.
     std::chrono::seconds requestDeadline{10};
     std::chrono::seconds writeTimeout{10};
+    // How long a closing connection reads and drops what the client still
+    // sends, so that the kernel does not reset the connection under the
+    // answer.
+    std::chrono::seconds drainTime{1};
     // From SIGTERM to the exit, whatever the clients do: requests begun
     // before the signal get this long to finish.
     std::chrono::milliseconds stopDeadline{8000};

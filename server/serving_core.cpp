@@ -13,6 +13,12 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
+// How many connections whose time ran out are closed before the loop looks
+// at its sockets again: each close (with its log line) costs some tens of
+// microseconds, so a few keep every other client's wait well under a
+// millisecond however many ran out together.
+constexpr size_t closedPerTurn = 16;
+
 std::string shownAddress(const std::string& host, int port)
 {
     return (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
@@ -21,7 +27,13 @@ std::string shownAddress(const std::string& host, int port)
 } // namespace
 
 ServingCore::ServingCore(ScoreRoutes& routes, const ServerLimits& limits)
-    : routes_(routes), limits_(limits), pool_(limits.workers, limits.queuedRequests)
+    : routes_(routes),
+      limits_(limits),
+      idleDeadlines_(io_, limits.keepAlive, closedPerTurn),
+      headDeadlines_(io_, limits.requestDeadline, closedPerTurn),
+      writeDeadlines_(io_, limits.writeTimeout, closedPerTurn),
+      drainDeadlines_(io_, limits.drainTime, closedPerTurn),
+      pool_(limits.workers, limits.queuedRequests)
 {
 }
 
@@ -88,15 +100,23 @@ void ServingCore::stop()
                 io_.stop();
         });
         if (connections_.empty())
-            stopTimer_.cancel();
+            endWhenDone();
     });
+}
+
+void ServingCore::endWhenDone()
+{
+    // The loop ends by itself once nothing is left pending.
+    stopTimer_.cancel();
+    for (DeadlineList* list : {&idleDeadlines_, &headDeadlines_, &writeDeadlines_, &drainDeadlines_})
+        list->cancelTimer();
 }
 
 void ServingCore::forget(HttpConnection* connection)
 {
     connections_.erase(connection);
     if (running_ && stopping_ && connections_.empty())
-        stopTimer_.cancel();
+        endWhenDone();
 }
 
 void ServingCore::accept()

@@ -1,4 +1,5 @@
 #pragma once
+#include "server/deadline_list.h"
 #include "server/score_routes.h"
 #include "server/server_limits.h"
 #include "server/worker_pool.h"
@@ -47,9 +48,15 @@ public:
     WorkerPool& pool() { return pool_; }
     bool stopping() const { return stopping_; }
     void forget(HttpConnection* connection);
+    // The connections' time limits, one list for each kind of wait.
+    DeadlineList& idleDeadlines() { return idleDeadlines_; }
+    DeadlineList& headDeadlines() { return headDeadlines_; }
+    DeadlineList& writeDeadlines() { return writeDeadlines_; }
+    DeadlineList& drainDeadlines() { return drainDeadlines_; }
 
 private:
     void accept();
+    void endWhenDone();
 
     ScoreRoutes& routes_;
     ServerLimits limits_;
@@ -62,6 +69,10 @@ private:
     boost::asio::ip::tcp::acceptor acceptor_{io_};
     boost::asio::steady_timer stopTimer_{io_};
     boost::asio::steady_timer acceptRetry_{io_};
+    DeadlineList idleDeadlines_;
+    DeadlineList headDeadlines_;
+    DeadlineList writeDeadlines_;
+    DeadlineList drainDeadlines_;
     // Destroyed first: its threads post their answers to the loop.
     WorkerPool pool_;
 };

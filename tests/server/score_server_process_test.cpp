@@ -324,7 +324,17 @@ TEST_F(ScoreServerProcess, IdleAndTricklingClientsHoldUpNoOne)
     EXPECT_TRUE(trickling.closedByPeer(std::chrono::seconds(15)));
     stopTrickling = true;
     trickler.join();
-    EXPECT_NE(server->log().find("127.0.0.1 - - 408"), std::string::npos) << server->log();
+    // The parked connections began their waits before the trickling one:
+    // by now the silent ones have idled out and the others run out of time
+    // for their heads, each of those with its log line.
+    for (size_t i = 0; i < parked.size(); ++i) {
+        ASSERT_TRUE(parked[i]->closedByPeer(std::chrono::seconds(2))) << i;
+    }
+    const std::string log = server->log();
+    size_t timedOut = 0;
+    for (size_t at = log.find("127.0.0.1 - - 408"); at != std::string::npos; at = log.find("127.0.0.1 - - 408", at + 1))
+        ++timedOut;
+    EXPECT_EQ(timedOut, parked.size() / 2 + 1) << log;
     EXPECT_EQ(server->stop(), 0);
 }
 

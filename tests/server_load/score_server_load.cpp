@@ -5,7 +5,9 @@
 //       clients, each request on a fresh connection as the client makes it
 //   score_server_load slow PORT CONNECTIONS SECONDS
 //       timer latency on fresh connections while CONNECTIONS others send one
-//       header byte every 8 s
+//       header byte every 8 s, all in the same rounds from the first byte on
+//       (the answer right behind their connecting shown apart), and when the
+//       slowest answers came
 //   score_server_load checks PORT N
 //       N honest timer checks at once: two requests 5 s apart on one connection
 //   score_server_load flood PORT SERVER_PID SECONDS
@@ -24,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,36 +93,71 @@ double msSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// One timer request on a fresh connection: its time from the connect to the
+// whole answer, and of that the connect alone; nothing when it failed.
+struct TimedAnswer {
+    double totalMs;
+    double connectMs;
+};
+std::optional<TimedAnswer> timeTimer(int port)
+{
+    const auto start = Clock::now();
+    servertest::RawConnection c(port);
+    const double connectMs = msSince(start);
+    std::string answer = c.send(timerRequest) ? c.readAnswer(std::chrono::milliseconds(5000)) : std::string();
+    if (servertest::statusOf(answer) != 200)
+        return std::nullopt;
+    return TimedAnswer{msSince(start), connectMs};
+}
+
 int slowClients(int port, int connections, int seconds)
 {
     std::vector<std::unique_ptr<servertest::RawConnection>> slow;
     int connected = 0;
-    for (int i = 0; i < connections; ++i) {
+    const auto opening = Clock::now();
+    for (int i = 0; i < connections; ++i)
         slow.push_back(std::make_unique<servertest::RawConnection>(port));
-        if (slow.back()->connected() && slow.back()->send("G"))
+    const double openingMs = msSince(opening);
+    // This request waits in the kernel's accept queue behind every slow
+    // client still to be accepted: that is the connection storm's cost, not
+    // the cost of slow clients being open, so it is shown on its own. Once
+    // it is answered, the server has accepted them all.
+    const std::optional<TimedAnswer> first = timeTimer(port);
+    // Their first bytes go out together, as their later ones do: their head
+    // deadlines then run out together, the hardest case for the server.
+    for (auto& c : slow)
+        if (c->connected() && c->send("G"))
             ++connected;
-    }
+    const auto t0 = Clock::now();
+    auto secondsAt = [&](Clock::time_point t) { return std::chrono::duration<double>(t - t0).count(); };
     std::atomic<bool> done{false};
     std::atomic<long> dripFailures{0};
+    std::vector<std::pair<double, double>> drips; // when each round of bytes began, and its length in ms
     std::thread drip([&] {
         const std::string head = "ET /benchmarks/timer.php HTTP/1.1\r\nX-Slow: " + std::string(1000, 's');
         for (size_t at = 0; !done && at < head.size(); ++at) {
             for (int waited = 0; waited < 80 && !done; ++waited)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const auto round = Clock::now();
             for (auto& c : slow)
                 if (c->connected() && !c->send(head.substr(at, 1)))
                     ++dripFailures;
+            drips.emplace_back(secondsAt(round), msSince(round));
         }
     });
+    struct Sample {
+        double at;
+        TimedAnswer answer;
+    };
+    std::vector<Sample> samples;
     Figures f;
     const auto end = Clock::now() + std::chrono::seconds(seconds);
     while (Clock::now() < end) {
-        auto start = Clock::now();
-        servertest::RawConnection c(port);
-        std::string answer = c.send(timerRequest) ? c.readAnswer(std::chrono::milliseconds(5000)) : std::string();
-        if (servertest::statusOf(answer) == 200) {
+        const double at = secondsAt(Clock::now());
+        if (auto answer = timeTimer(port)) {
             ++f.ok;
-            f.latenciesMs.push_back(msSince(start));
+            f.latenciesMs.push_back(answer->totalMs);
+            samples.push_back({at, *answer});
         } else {
             ++f.failed;
         }
@@ -131,6 +169,23 @@ int slowClients(int port, int connections, int seconds)
                 "answered, %ld failed, p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
                 connected, connections, dripFailures.load(), f.ok, f.failed, percentile(f.latenciesMs, 0.5),
                 percentile(f.latenciesMs, 0.99), percentile(f.latenciesMs, 1.0));
+    // Where the slowest answers fell, beside the rounds of slow bytes (from
+    // 8 s) and the head deadlines (10 s after the slow clients' first bytes).
+    std::printf("  opening them took %.1f ms; the answer right behind them: ", openingMs);
+    if (first)
+        std::printf("%.2f ms", first->totalMs);
+    else
+        std::printf("failed");
+    std::printf("; rounds of slow bytes at");
+    for (auto [at, ms] : drips)
+        std::printf(" %.2f s (%.1f ms)", at, ms);
+    std::sort(samples.begin(), samples.end(),
+              [](const Sample& a, const Sample& b) { return a.answer.totalMs > b.answer.totalMs; });
+    std::printf("; slowest answers at");
+    for (size_t i = 0; i < std::min<size_t>(5, samples.size()); ++i)
+        std::printf(" %.2f s (%.2f ms, connect %.2f)", samples[i].at, samples[i].answer.totalMs,
+                    samples[i].answer.connectMs);
+    std::printf("\n");
     return 0;
 }
 
