@@ -92,9 +92,12 @@ TEST_F(ResultsRun, EveryWayARunEndsLeavesAValidRecord)
     } cases[] = {
         {"Escape", {"/run_mode=2"},
          [&](int pid) {
-             for (int i = 0; i < 20 && kill(pid, 0) == 0; ++i) {
-                 testsupport::sendKeyToProcess(display, pid, "Escape");
-                 std::this_thread::sleep_for(1s);
+             // Sent again every second until the program has gone (20 s
+             // at most), looked for every 100 ms.
+             for (int i = 0; i < 200 && kill(pid, 0) == 0; ++i) {
+                 if (i % 10 == 0)
+                     testsupport::sendKeyToProcess(display, pid, "Escape");
+                 std::this_thread::sleep_for(100ms);
              }
          },
          "user", "stability"},
