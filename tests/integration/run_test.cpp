@@ -145,7 +145,7 @@ TEST_F(BinaryRun, VerticalSyncLeftOnIsSaidAndOffIsOnlyTraced)
         if (c.warns && !Orvane_nsp::ovTestHooks::available)
             continue; // built without the engine's test hooks
         ChildResult run = testsupport::runTuftrun(
-            x.display(), {"/nogui", "/unattended", "/width=160", "/height=120", "/max_time=1000"}, dir, c.environment,
+            x.display(), {"/nogui", "/unattended", "/width=160", "/height=120", "/max_frames=2"}, dir, c.environment,
             60s);
         ASSERT_FALSE(run.timedOut);
         EXPECT_GE(run.exitStatus, 0) << run.err; // the score, modulo 256
@@ -371,8 +371,11 @@ TEST_F(BinaryRun, MistypedOptionsAreWarnedAboutAndTheRunStillStarts)
 {
     testsupport::XvfbServer x(1280, 1024);
     ASSERT_TRUE(x.running());
+    // The width left at its default, 1280, shows "--width 200" ignored; a
+    // low window keeps the run's frames cheap.
     ChildResult run = testsupport::runTuftrun(
-        x.display(), {"/nogui", "/unattended", "--width", "200", "/max_time=1000", "-platform", "xcb"}, dir, 120s);
+        x.display(), {"/nogui", "/unattended", "--width", "200", "/height=120", "/max_time=1000", "-platform", "xcb"},
+        dir, 120s);
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_NE(run.err.find("tuftrun: warning: \"--width\" needs its value right after \"=\" (--width=VALUE); it is "
@@ -382,7 +385,7 @@ TEST_F(BinaryRun, MistypedOptionsAreWarnedAboutAndTheRunStillStarts)
         << run.err;
     EXPECT_EQ(run.err.find("platform"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("xcb"), std::string::npos) << run.err;
-    EXPECT_NE(testsupport::readFile(logPath()).find("[DurationInMs=1000] - [Resolution=1280x1024]"),
+    EXPECT_NE(testsupport::readFile(logPath()).find("[DurationInMs=1000] - [Resolution=1280x120]"),
               std::string::npos);
 }
 

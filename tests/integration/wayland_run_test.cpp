@@ -94,7 +94,7 @@ TEST_F(WaylandRun, FrameLimitedRunsReportTheRunsSize)
         SCOPED_TRACE(c.name);
         const std::string runDir = makeTempDir("tuftrun-wayland-run");
         std::vector<std::string> arguments{"/nogui", "/unattended", "/width=" + std::to_string(c.width),
-                                           "/height=" + std::to_string(c.height), "/max_frames=3",
+                                           "/height=" + std::to_string(c.height), "/max_frames=2",
                                            "/results=" + runDir + "/results.json"};
         if (c.fullscreen)
             arguments.push_back("/fullscreen");
