@@ -10,6 +10,7 @@
 #include "records/run_stats.h"
 #include "records/system_summary.h"
 #include "tests/support/child_process.h"
+#include "tests/support/pixels.h"
 #include "tests/support/xvfb_server.h"
 
 #include <QGuiApplication>
@@ -27,6 +28,7 @@
 #include <unistd.h>
 
 using namespace Orvane_nsp;
+using testsupport::countPixels;
 
 namespace {
 
@@ -125,18 +127,6 @@ private:
     std::unique_ptr<FurBenchmark> bench_;
     bool built_ = false;
 };
-
-// The frame's pixels in a box (right of the overlay's text, above the
-// screenshot line): where the effect alone decides the colour.
-template <typename Test>
-int countPixels(const QImage& frame, int x0, int y0, int x1, int y1, Test test)
-{
-    int count = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            count += test(frame.pixel(x, y)) ? 1 : 0;
-    return count;
-}
 
 } // namespace
 

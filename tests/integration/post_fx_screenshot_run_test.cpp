@@ -4,6 +4,7 @@
 // it is shown).
 #include "engine/ov_test_hooks.h"
 #include "tests/support/child_process.h"
+#include "tests/support/pixels.h"
 #include "tests/support/test_hooks.h"
 #include "tests/support/text_files.h"
 #include "tests/support/x11_windows.h"
@@ -53,19 +54,6 @@ std::string effect(const std::string& pixelShader, const std::string& shape = "t
     return "<post_processing shape=\"" + shape + "\">" + textures + "<vertex_shader><![CDATA[" + vertexShader +
            "]]></vertex_shader><pixel_shader><![CDATA[" + pixelShader + "]]></pixel_shader></post_processing>";
 }
-
-int countPixels(const QImage& frame, int x0, int y0, int x1, int y1, const std::function<bool(QRgb)>& test)
-{
-    int count = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            count += test(frame.pixel(x, y)) ? 1 : 0;
-    return count;
-}
-
-bool isRed(QRgb p) { return qRed(p) > 250 && qGreen(p) < 5 && qBlue(p) < 5; }
-bool isYellow(QRgb p) { return qRed(p) > 180 && qGreen(p) > 180 && qBlue(p) < 90; }
-bool isWhite(QRgb p) { return qRed(p) > 180 && qGreen(p) > 180 && qBlue(p) > 180; }
 
 class EffectAndScreenshotRun : public ::testing::Test {
 protected:
