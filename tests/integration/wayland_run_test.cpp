@@ -3,13 +3,13 @@
 // EGL) for the runs, its X backend on a private Xvfb where a test needs input.
 // Frames are read back through the engine's grab hook.
 #include "tests/support/child_process.h"
+#include "tests/support/json_file.h"
 #include "tests/support/test_hooks.h"
 #include "tests/support/weston_server.h"
 #include "tests/support/x11_windows.h"
 #include "tests/support/xvfb_server.h"
 
 #include <QImage>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
@@ -40,11 +40,6 @@ ChildResult runOnWayland(const WestonServer& weston, std::vector<std::string> ar
     options.environment["QT_QPA_PLATFORM"] = "wayland";
     options.unsetEnvironment.push_back("DISPLAY");
     return runChild(TUFTRUN_BINARY, options);
-}
-
-QJsonObject readJson(const std::string& path)
-{
-    return QJsonDocument::fromJson(QByteArray::fromStdString(readFile(path))).object();
 }
 
 // The fur scene is in the picture: its dark background and the bright fur
@@ -106,7 +101,7 @@ TEST_F(WaylandRun, FrameLimitedRunsReportTheRunsSize)
         ASSERT_EQ(frame.size(), QSize(c.width, c.height)) << run.err;
         expectScene(frame);
 
-        const QJsonObject runPart = readJson(runDir + "/results.json")["run"].toObject();
+        const QJsonObject runPart = readJsonObject(runDir + "/results.json")["run"].toObject();
         EXPECT_EQ(runPart["width"].toInt(), c.width);
         EXPECT_EQ(runPart["height"].toInt(), c.height);
         EXPECT_EQ(runPart["fullscreen"].toBool(), c.fullscreen);
@@ -184,6 +179,6 @@ TEST(WaylandInput, EscapeEndsTheRunAsOnX)
         const std::string note = c.note ? std::string("Tuftrun: the run was ended before its limit ") + c.note + ".\n"
                                         : "the run was ended before its limit";
         EXPECT_EQ(run.err.find(note) != std::string::npos, c.note != nullptr) << run.err;
-        EXPECT_EQ(readJson(dir + "/results.json")["run"].toObject()["ended"].toString(), "user");
+        EXPECT_EQ(readJsonObject(dir + "/results.json")["run"].toObject()["ended"].toString(), "user");
     }
 }
