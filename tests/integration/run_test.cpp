@@ -2,6 +2,7 @@
 // reports; the refusals; the keyboard.
 #include "engine/ov_test_hooks.h"
 #include "tests/support/child_process.h"
+#include "tests/support/text_files.h"
 #include "tests/integration/x11_screen_grab.h"
 #include "tests/support/x11_windows.h"
 #include "tests/support/xvfb_server.h"
@@ -25,6 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testsupport::ChildResult;
+using testsupport::valueAfter;
 
 
 // Runs a shell command on the test's display, bounded in time.
@@ -51,19 +53,6 @@ struct BinaryRun : testing::Test {
     std::string logPath() const { return dir + "/Tuftrun-Scores.txt"; }
     void TearDown() override { std::filesystem::remove_all(dir); }
 };
-
-// The text after `key` on the first line that has it, without trailing blanks.
-std::string valueAfter(const std::string& text, const std::string& key)
-{
-    size_t at = text.find(key);
-    if (at == std::string::npos)
-        return {};
-    at += key.size();
-    std::string value = text.substr(at, text.find('\n', at) - at);
-    while (!value.empty() && value.back() == ' ')
-        value.pop_back();
-    return value;
-}
 
 // One short run read for everything a finished Benchmarking run reports: the
 // score box with this machine's description (the renderer and driver as
