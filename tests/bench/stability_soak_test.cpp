@@ -11,8 +11,8 @@
 #include "tests/support/child_process.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/fake_run_scene.h"
+#include "tests/support/recording_graph_canvas.h"
 #include "tests/support/scripted_clock.h"
-#include "thermal/graph_canvas.h"
 #include "thermal/temperature_graph.h"
 #include "thermal/temperature_log.h"
 #include "thermal/temperature_source.h"
@@ -70,35 +70,6 @@ private:
     TemperatureSource& source_;
 };
 
-// Keeps only what the graph's curve looked like at the last draw.
-class CurveCanvas final : public GraphCanvas {
-public:
-    void beginOverlay2D(int, int, float, float) override {}
-    void endOverlay2D() override {}
-    void setLineWidth(float) override {}
-    void drawLineStrip(int count, const ovVector4* points, const ovVector4&) override
-    {
-        strips.push_back(count);
-        finite = true;
-        for (int i = 0; i < count; ++i)
-            finite = finite && std::isfinite(points[i].x) && std::isfinite(points[i].y);
-        if (count > 0) {
-            firstX = points[0].x;
-            lastX = points[count - 1].x;
-        }
-    }
-    void drawLine(const ovVector4&, const ovVector4&, const ovVector4&, const ovVector4&, float, int,
-                  int) override
-    {
-    }
-    void setLineStipple(bool) override {}
-    void drawText(const char*, int, int, float, float, float) override {}
-
-    std::vector<int> strips;
-    bool finite = false;
-    float firstX = 0.0f, lastX = 0.0f;
-};
-
 std::string lastSampleSeconds(const std::string& log)
 {
     const std::string key = "seconds=\"";
@@ -133,7 +104,7 @@ TEST(StabilitySoak, TwentyFourHoursAccelerated)
         TemperatureLog log(logPath);
         TrackingScene scene(log, source);
         TemperatureGraph graph;
-        CurveCanvas canvas;
+        testsupport::RecordingCanvas canvas;
         FrameRecorder recorder;
         RenderLoop loop({settings, stats, abort, scene, window, timer, displays, scheduler, &recorder});
         ASSERT_TRUE(loop.build());
@@ -198,10 +169,12 @@ TEST(StabilitySoak, TwentyFourHoursAccelerated)
             EXPECT_EQ(recorder.series().size(), stats.elapsed_ms.load() / 1000);
 
             // The graph shows the newest 1000 samples across the same width.
-            ASSERT_FALSE(canvas.strips.empty());
-            EXPECT_EQ(canvas.strips.back(), TemperatureGraph::pointCount);
-            EXPECT_TRUE(canvas.finite);
-            canvas.strips.clear();
+            ASSERT_NE(std::count(canvas.calls.begin(), canvas.calls.end(), "strip"), 0);
+            EXPECT_EQ(canvas.strip.size(), size_t(TemperatureGraph::pointCount));
+            EXPECT_TRUE(std::all_of(canvas.strip.begin(), canvas.strip.end(), [](const ovVector4& point) {
+                return std::isfinite(point.x) && std::isfinite(point.y);
+            }));
+            canvas = testsupport::RecordingCanvas{};
         }
         EXPECT_FLOAT_EQ(graph.maxTemperature(), 90.0f);
 
