@@ -42,34 +42,6 @@ private:
     int reads_ = 0;
 };
 
-// What a frame of the program does with the temperatures, without drawing
-// the fur: the run time grows by the frame's step, then the history (and the
-// log) take a sample when more than a second has passed.
-class TrackingScene final : public RunScene {
-public:
-    TrackingScene(TemperatureLog& log, TemperatureSource& source) : log_(log), source_(source) {}
-    int buildScene(void*, int, int) override
-    {
-        state.current = source_.read();
-        return 0;
-    }
-    void renderFrame(float stepSeconds) override
-    {
-        state.elapsedSeconds += stepSeconds;
-        log_.track(source_, state, true, "Soak card");
-    }
-    void releaseScene() override {}
-    float sampleTemperature() override { return state.current; }
-    void resetRunClock() override {}
-    void releaseRenderContext() override {}
-
-    TemperatureState state;
-
-private:
-    TemperatureLog& log_;
-    TemperatureSource& source_;
-};
-
 std::string lastSampleSeconds(const std::string& log)
 {
     const std::string key = "seconds=\"";
@@ -102,7 +74,18 @@ TEST(StabilitySoak, TwentyFourHoursAccelerated)
         TemperatureSource source;
         source.use(std::make_unique<WavySensor>());
         TemperatureLog log(logPath);
-        TrackingScene scene(log, source);
+        // What a frame of the program does with the temperatures, without
+        // drawing the fur: the run time grows by the frame's step, then the
+        // history (and the log) take a sample when more than a second has
+        // passed. The build reads the sensor first.
+        TemperatureState state;
+        state.current = source.read();
+        testsupport::FakeRunScene scene;
+        scene.recordSteps = false;
+        scene.onStep = [&](float step) {
+            state.elapsedSeconds += step;
+            log.track(source, state, true, "Soak card");
+        };
         TemperatureGraph graph;
         testsupport::RecordingCanvas canvas;
         FrameRecorder recorder;
@@ -151,8 +134,8 @@ TEST(StabilitySoak, TwentyFourHoursAccelerated)
             // fewer (a sample when more than a second has passed: at these
             // steps every 1.00 to 1.02 s).
             const double loopSeconds = double(stats.elapsed_ms.load()) / 1000.0;
-            EXPECT_NEAR(double(scene.state.elapsedSeconds), loopSeconds, 0.5);
-            EXPECT_NEAR(double(scene.state.lastSampleSeconds), loopSeconds, 1.05);
+            EXPECT_NEAR(double(state.elapsedSeconds), loopSeconds, 0.5);
+            EXPECT_NEAR(double(state.lastSampleSeconds), loopSeconds, 1.05);
             const size_t grown = log.history().size() - historyBefore;
             EXPECT_GE(grown, 3600u * 100 / 102 - 1);
             EXPECT_LE(grown, 3601u);
