@@ -11,7 +11,7 @@
 #include "records/system_summary.h"
 #include "tests/support/child_process.h"
 #include "tests/support/pixels.h"
-#include "tests/support/xvfb_server.h"
+#include "tests/support/gui_on_xvfb.h"
 
 #include <QGuiApplication>
 #include <QTest>
@@ -68,15 +68,8 @@ public:
     // `dir` holds post-processing-fx.xml and the pictures it names.
     explicit EffectScene(const std::string& dir) : dir_(dir)
     {
-        if (!xvfb_.running() || chdir(dir.c_str()) != 0)
+        if (!gui_.running() || chdir(dir.c_str()) != 0)
             return;
-        setenv("DISPLAY", xvfb_.display().c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        static int argc = 1;
-        static char name[] = "effect_test";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QGuiApplication>(argc, argv);
         setMessagesUnattended(true);
         engine_ = Orvane::getInstance();
         engine_->startup(nullptr);
@@ -120,8 +113,7 @@ public:
 
 private:
     std::string dir_;
-    testsupport::XvfbServer xvfb_{640, 480};
-    std::unique_ptr<QGuiApplication> app_;
+    testsupport::GuiOnXvfb gui_{640, 480};
     Orvane* engine_ = nullptr;
     std::unique_ptr<ovWindowSurface> surface_;
     std::unique_ptr<FurBenchmark> bench_;
