@@ -1,5 +1,6 @@
 #include "bench/render_loop.h"
 
+#include "engine/ov_test_hooks.h"
 #include "records/version.h"
 
 #include <chrono>
@@ -75,6 +76,7 @@ void RenderLoop::beginLoop()
     // from a GPU that has not yet warmed up.
     checksOn_ = d.settings.isStabilityTest() && d.settings.check_interval_s > 0;
     nextCheckNs_ = loopStartNs_;
+    checkIntervalNs_ = int64_t(d.settings.check_interval_s) * 1000000000 / Orvane_nsp::ovTestHooks::checkIntervalRate();
     gpuReset_ = false;
     if (d.checks && checksOn_)
         d.checks->prepare();
@@ -158,8 +160,7 @@ void RenderLoop::runChecks()
     const uint32_t beforeMs = uint32_t(d.timer.elapsedMs());
     if (!d.workload.startCheckFrame(secondsSinceStart(now)))
         return; // tried again next turn
-    const int64_t interval = int64_t(d.settings.check_interval_s) * 1000000000;
-    nextCheckNs_ = now + interval;
+    nextCheckNs_ = now + checkIntervalNs_;
     // The check frame is no frame: the next one's time starts after it, so
     // a slow card's check never makes the next frame look stalled (and
     // capped). Its time still counts in the run's, capped like a frame's.

@@ -132,6 +132,7 @@ private:
     // Stability Test check frames: on, and when the next is due.
     bool checksOn_ = false;
     int64_t nextCheckNs_ = 0;
+    int64_t checkIntervalNs_ = 0;
     bool gpuReset_ = false;
 };
 

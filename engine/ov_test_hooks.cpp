@@ -27,6 +27,17 @@ std::vector<std::string> split(const std::string& text)
 
 ovTestHookLists& lists() { return ovEngineContext::instance().testHooks; }
 
+// A whole number 1 to 100 from the environment; 1 when unset or anything else.
+int rateFromEnvironment(const char* name)
+{
+    const char* text = std::getenv(name);
+    if (!text)
+        return 1;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    return end != text && *end == '\0' && value >= 1 && value <= 100 ? int(value) : 1;
+}
+
 } // namespace
 
 ovTestHookLists ovTestHookLists::fromEnvironment()
@@ -90,14 +101,13 @@ int timerCheckClockRate()
 {
     // Read once: the check runs twice per contest run, and the rate must not
     // change between its two readings.
-    static const int rate = [] {
-        const char* text = std::getenv("OV_TEST_TIMER_RATE");
-        if (!text)
-            return 1;
-        char* end = nullptr;
-        const long value = std::strtol(text, &end, 10);
-        return end != text && *end == '\0' && value >= 1 && value <= 100 ? int(value) : 1;
-    }();
+    static const int rate = rateFromEnvironment("OV_TEST_TIMER_RATE");
+    return rate;
+}
+
+int checkIntervalRate()
+{
+    static const int rate = rateFromEnvironment("OV_TEST_CHECK_RATE");
     return rate;
 }
 

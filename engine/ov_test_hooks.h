@@ -29,6 +29,11 @@
 //       real time (a whole number, 1 to 100), so its five seconds pass in
 //       5/N real seconds; a test server whose clock keeps the same pace
 //       still sees an honest check. Anything else reads as 1.
+//   OV_TEST_CHECK_RATE=4
+//       a Stability Test's check frames come N times as often as
+//       "/check_interval" says (a whole number, 1 to 100), so a test sees
+//       its checks in a quarter of the time; the record still names the
+//       interval asked for. Anything else reads as 1.
 //
 // The variables are read once, when the engine is first used. Builds made
 // with the CMake option TUFTRUN_TEST_HOOKS=OFF (installed builds) leave the
@@ -71,6 +76,8 @@ inline constexpr bool available = TUFTRUN_TEST_HOOKS != 0;
 #if TUFTRUN_TEST_HOOKS
 // OV_TEST_TIMER_RATE, read on the first call: 1 (real time) when unset.
 int timerCheckClockRate();
+// OV_TEST_CHECK_RATE, read on the first call: 1 (as asked) when unset.
+int checkIntervalRate();
 // True when OV_TEST_FAULTS holds "<kind>:<name>".
 bool fault(const char* kind, const char* name);
 // The name of the first "<kind>:<name>" in OV_TEST_FAULTS, or empty.
@@ -82,6 +89,7 @@ void setFaults(const std::string& list);
 void setGrabs(const std::string& list);
 #else
 inline int timerCheckClockRate() { return 1; }
+inline int checkIntervalRate() { return 1; }
 inline bool fault(const char*, const char*) { return false; }
 inline std::string faultArgument(const char*) { return {}; }
 inline std::string grabPathForFrame(unsigned) { return {}; }

@@ -1,6 +1,6 @@
 #include "app/machine_description.h"
 #include "engine/orvane.h"
-#include "tests/support/xvfb_server.h"
+#include "tests/support/gui_on_xvfb.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +17,8 @@ using namespace Orvane_nsp;
 // context's renderer and version, its PCI ids through GLX, and the system.
 TEST(HardwareCapsOnXvfb, StartupDescribesThisMachine)
 {
-    testsupport::XvfbServer xvfb(320, 240);
-    ASSERT_TRUE(xvfb.running());
-    setenv("DISPLAY", xvfb.display().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    int argc = 1;
-    char name[] = "test_engine";
-    char* argv[] = {name, nullptr};
-    auto app = std::make_unique<QGuiApplication>(argc, argv);
+    auto gui = std::make_unique<testsupport::GuiOnXvfb>(320, 240);
+    ASSERT_TRUE(gui->running());
 
     Orvane* engine = Orvane::getInstance();
     ASSERT_EQ(engine->startup(nullptr), OV_SUCCESS);
@@ -54,5 +47,5 @@ TEST(HardwareCapsOnXvfb, StartupDescribesThisMachine)
     EXPECT_EQ(summary.active_gpus, 1);
 
     engine->shutdown(nullptr);
-    app.reset();
+    gui.reset();
 }

@@ -5,7 +5,7 @@
 #include "engine/ov_test_hooks.h"
 #include "ui/messages.h"
 #include "tests/support/child_process.h"
-#include "tests/support/xvfb_server.h"
+#include "tests/support/gui_on_xvfb.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -44,16 +44,10 @@ std::vector<CheckFrameResult> awaitChecks(FurBenchmark& bench, size_t count)
 
 TEST(CheckFramesGl, SamePictureWhateverTheSpinAndTheVisibleFrameUntouched)
 {
-    testsupport::XvfbServer xvfb{640, 480};
-    ASSERT_TRUE(xvfb.running());
     if (!ovTestHooks::available)
         GTEST_SKIP() << "the visible frames are read through the grab hook";
-    setenv("DISPLAY", xvfb.display().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    static int argc = 1;
-    static char name[] = "check_frames_test";
-    static char* argv[] = {name, nullptr};
-    QGuiApplication app(argc, argv);
+    testsupport::GuiOnXvfb gui{640, 480};
+    ASSERT_TRUE(gui.running());
     setMessagesUnattended(true);
     Orvane::getInstance()->startup(nullptr);
     Orvane::getInstance()->killDummyRenderWindow();

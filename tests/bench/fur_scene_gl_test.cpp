@@ -11,7 +11,7 @@
 #include "engine/orvane.h"
 #include "engine/ov_test_hooks.h"
 #include "tests/support/child_process.h"
-#include "tests/support/xvfb_server.h"
+#include "tests/support/gui_on_xvfb.h"
 
 #include <QGuiApplication>
 #include <QTest>
@@ -35,21 +35,13 @@ RunStats runStats;
 SystemSummary systemSummary;
 
 struct SceneHarness {
-    testsupport::XvfbServer xvfb{640, 480};
-    std::unique_ptr<QGuiApplication> app;
+    testsupport::GuiOnXvfb gui{640, 480};
     std::unique_ptr<ovWindowSurface> surface;
 
     bool start(int surfaceWidth, int surfaceHeight)
     {
-        if (!xvfb.running())
+        if (!gui.running())
             return false;
-        setenv("DISPLAY", xvfb.display().c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        static int argc = 1;
-        static char name[] = "scene_test";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QGuiApplication>(argc, argv);
         setMessagesUnattended(true);
         Orvane::getInstance()->startup(nullptr);
         Orvane::getInstance()->killDummyRenderWindow();

@@ -10,7 +10,8 @@
 #include "records/run_stats.h"
 #include "records/system_summary.h"
 #include "tests/support/child_process.h"
-#include "tests/support/xvfb_server.h"
+#include "tests/support/pixels.h"
+#include "tests/support/gui_on_xvfb.h"
 
 #include <QGuiApplication>
 #include <QTest>
@@ -27,6 +28,7 @@
 #include <unistd.h>
 
 using namespace Orvane_nsp;
+using testsupport::countPixels;
 
 namespace {
 
@@ -66,15 +68,8 @@ public:
     // `dir` holds post-processing-fx.xml and the pictures it names.
     explicit EffectScene(const std::string& dir) : dir_(dir)
     {
-        if (!xvfb_.running() || chdir(dir.c_str()) != 0)
+        if (!gui_.running() || chdir(dir.c_str()) != 0)
             return;
-        setenv("DISPLAY", xvfb_.display().c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        static int argc = 1;
-        static char name[] = "effect_test";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QGuiApplication>(argc, argv);
         setMessagesUnattended(true);
         engine_ = Orvane::getInstance();
         engine_->startup(nullptr);
@@ -118,25 +113,12 @@ public:
 
 private:
     std::string dir_;
-    testsupport::XvfbServer xvfb_{640, 480};
-    std::unique_ptr<QGuiApplication> app_;
+    testsupport::GuiOnXvfb gui_{640, 480};
     Orvane* engine_ = nullptr;
     std::unique_ptr<ovWindowSurface> surface_;
     std::unique_ptr<FurBenchmark> bench_;
     bool built_ = false;
 };
-
-// The frame's pixels in a box (right of the overlay's text, above the
-// screenshot line): where the effect alone decides the colour.
-template <typename Test>
-int countPixels(const QImage& frame, int x0, int y0, int x1, int y1, Test test)
-{
-    int count = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            count += test(frame.pixel(x, y)) ? 1 : 0;
-    return count;
-}
 
 } // namespace
 

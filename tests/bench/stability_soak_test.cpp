@@ -11,8 +11,8 @@
 #include "tests/support/child_process.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/fake_run_workload.h"
+#include "tests/support/recording_graph_canvas.h"
 #include "tests/support/scripted_clock.h"
-#include "thermal/graph_canvas.h"
 #include "thermal/temperature_graph.h"
 #include "thermal/temperature_sampler.h"
 #include "thermal/temperature_source.h"
@@ -40,63 +40,6 @@ public:
 
 private:
     int reads_ = 0;
-};
-
-// What a frame of the program does with the temperatures, without drawing
-// the fur: the run time grows by the frame's step, then the history (and the
-// log) take a sample when more than a second has passed.
-class TrackingScene final : public RunWorkload {
-public:
-    TrackingScene(TemperatureSampler& log, TemperatureSource& source) : log_(log), source_(source) {}
-    int buildScene(void*, int, int) override
-    {
-        state.current = source_.read();
-        return 0;
-    }
-    void renderFrame(float stepSeconds) override
-    {
-        state.elapsedSeconds += stepSeconds;
-        log_.track(source_, state, true, "Soak card");
-    }
-    void releaseScene() override {}
-    float sampleTemperature() override { return state.current; }
-    void resetRunClock() override {}
-    void releaseRenderContext() override {}
-
-    TemperatureState state;
-
-private:
-    TemperatureSampler& log_;
-    TemperatureSource& source_;
-};
-
-// Keeps only what the graph's curve looked like at the last draw.
-class CurveCanvas final : public GraphCanvas {
-public:
-    void beginOverlay2D(int, int, float, float) override {}
-    void endOverlay2D() override {}
-    void setLineWidth(float) override {}
-    void drawLineStrip(int count, const ovVector4* points, const ovVector4&) override
-    {
-        strips.push_back(count);
-        finite = true;
-        for (int i = 0; i < count; ++i)
-            finite = finite && std::isfinite(points[i].x) && std::isfinite(points[i].y);
-        if (count > 0) {
-            firstX = points[0].x;
-            lastX = points[count - 1].x;
-        }
-    }
-    void drawLine(const ovVector4&, const ovVector4&, const ovVector4&, const ovVector4&, float, int,
-                  int) override
-    {
-    }
-    void setLineStipple(bool) override {}
-    void drawText(const char*, int, int, float, float, float) override {}
-
-    std::vector<int> strips;
-    bool finite = false;
-    float firstX = 0.0f, lastX = 0.0f;
 };
 
 std::string lastSampleSeconds(const std::string& log)
@@ -131,9 +74,20 @@ TEST(StabilitySoak, TwentyFourHoursAccelerated)
         TemperatureSource source;
         source.use(std::make_unique<WavySensor>());
         TemperatureSampler log(logPath);
-        TrackingScene scene(log, source);
+        // What a frame of the program does with the temperatures, without
+        // drawing the fur: the run time grows by the frame's step, then the
+        // history (and the log) take a sample when more than a second has
+        // passed. The build reads the sensor first.
+        TemperatureState state;
+        state.current = source.read();
+        testsupport::FakeRunWorkload scene;
+        scene.recordSteps = false;
+        scene.onStep = [&](float step) {
+            state.elapsedSeconds += step;
+            log.track(source, state, true, "Soak card");
+        };
         TemperatureGraph graph;
-        CurveCanvas canvas;
+        testsupport::RecordingCanvas canvas;
         FrameRecorder recorder;
         RenderLoop loop({settings, stats, abort, scene, window, timer, displays, scheduler, &recorder});
         ASSERT_TRUE(loop.build());
@@ -180,8 +134,8 @@ TEST(StabilitySoak, TwentyFourHoursAccelerated)
             // fewer (a sample when more than a second has passed: at these
             // steps every 1.00 to 1.02 s).
             const double loopSeconds = double(stats.elapsed_ms.load()) / 1000.0;
-            EXPECT_NEAR(double(scene.state.elapsedSeconds), loopSeconds, 0.5);
-            EXPECT_NEAR(double(scene.state.lastSampleSeconds), loopSeconds, 1.05);
+            EXPECT_NEAR(double(state.elapsedSeconds), loopSeconds, 0.5);
+            EXPECT_NEAR(double(state.lastSampleSeconds), loopSeconds, 1.05);
             const size_t grown = log.history().size() - historyBefore;
             EXPECT_GE(grown, 3600u * 100 / 102 - 1);
             EXPECT_LE(grown, 3601u);
@@ -198,10 +152,12 @@ TEST(StabilitySoak, TwentyFourHoursAccelerated)
             EXPECT_EQ(recorder.series().size(), stats.elapsed_ms.load() / 1000);
 
             // The graph shows the newest 1000 samples across the same width.
-            ASSERT_FALSE(canvas.strips.empty());
-            EXPECT_EQ(canvas.strips.back(), TemperatureGraph::pointCount);
-            EXPECT_TRUE(canvas.finite);
-            canvas.strips.clear();
+            ASSERT_NE(std::count(canvas.calls.begin(), canvas.calls.end(), "strip"), 0);
+            EXPECT_EQ(canvas.strip.size(), size_t(TemperatureGraph::pointCount));
+            EXPECT_TRUE(std::all_of(canvas.strip.begin(), canvas.strip.end(), [](const ovVector4& point) {
+                return std::isfinite(point.x) && std::isfinite(point.y);
+            }));
+            canvas = testsupport::RecordingCanvas{};
         }
         EXPECT_FLOAT_EQ(graph.maxTemperature(), 90.0f);
 

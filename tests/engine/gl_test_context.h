@@ -2,7 +2,7 @@
 // An OpenGL 2.x compatibility context on a private Xvfb for engine tests, with
 // a 64 x 64 framebuffer object to draw into and read back.
 #include "engine/orvane.h"
-#include "tests/support/xvfb_server.h"
+#include "tests/support/gui_on_xvfb.h"
 
 #include <QGuiApplication>
 #include <QOffscreenSurface>
@@ -20,17 +20,10 @@ class GlTestContext {
 public:
     static constexpr int size = 64;
 
-    GlTestContext() : xvfb_(320, 240)
+    GlTestContext() : gui_(320, 240)
     {
-        if (!xvfb_.running())
+        if (!gui_.running())
             return;
-        setenv("DISPLAY", xvfb_.display().c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        static int argc = 1;
-        static char name[] = "engine_test";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QGuiApplication>(argc, argv);
         Orvane_nsp::Orvane::getInstance()->startup(nullptr);
         surface_ = std::make_unique<QOffscreenSurface>();
         surface_->setFormat(Orvane_nsp::ovSurfaceFormat(32, 24, 8, 0, false));
@@ -70,8 +63,7 @@ public:
     }
 
 private:
-    testsupport::XvfbServer xvfb_;
-    std::unique_ptr<QGuiApplication> app_;
+    testsupport::GuiOnXvfb gui_;
     std::unique_ptr<QOffscreenSurface> surface_;
     std::unique_ptr<QOpenGLContext> context_;
     std::unique_ptr<QOpenGLFramebufferObject> fbo_;

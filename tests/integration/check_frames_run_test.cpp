@@ -45,9 +45,14 @@ struct CheckRun : testing::Test {
 
     // A Stability Test with a check frame every second, ended by SIGTERM
     // once `checks` check frames have been compared (the trace log says so).
+    // The engine's check-rate hook brings the checks four times as often,
+    // so that a few of them take a second of the run, not several; the
+    // record still says "/check_interval=1". A build without the hooks
+    // checks at the pace asked for.
     ChildResult stabilityRun(std::vector<std::string> extra, std::map<std::string, std::string> environment,
                              int checks)
     {
+        environment["OV_TEST_CHECK_RATE"] = "4";
         std::vector<std::string> arguments = {"/nogui", "/unattended", "/run_mode=2", "/width=64", "/height=48",
                                               "/check_interval=1", "/results=" + recordPath};
         arguments.insert(arguments.end(), extra.begin(), extra.end());

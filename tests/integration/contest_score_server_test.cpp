@@ -159,11 +159,8 @@ TEST(ContestAgainstTheScoreServer, TheIdShownInTheDialogIsTheRunOnTheServersPage
     // The machine's renderer, asked of the same X server by another program.
     ChildResult glxinfo = testsupport::runOnDisplay("/usr/bin/glxinfo", {"-B"}, display);
     ASSERT_EQ(glxinfo.exitStatus, 0) << glxinfo.err;
-    const std::string rendererKey = "OpenGL renderer string: ";
-    const size_t rendererAt = glxinfo.out.find(rendererKey);
-    ASSERT_NE(rendererAt, std::string::npos) << glxinfo.out;
-    const size_t rendererFrom = rendererAt + rendererKey.size();
-    const std::string renderer = glxinfo.out.substr(rendererFrom, glxinfo.out.find('\n', rendererFrom) - rendererFrom);
+    const std::string renderer = testsupport::valueAfter(glxinfo.out, "OpenGL renderer string: ");
+    ASSERT_FALSE(renderer.empty()) << glxinfo.out;
 
     auto expectThisRun = [&](const nlohmann::json& entry, const std::string& where) {
         EXPECT_EQ(entry.value("id", ""), *id) << where;

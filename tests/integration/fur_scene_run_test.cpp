@@ -4,6 +4,7 @@
 #include "bench/assets/embedded_assets.h"
 #include "engine/ov_test_hooks.h"
 #include "tests/support/child_process.h"
+#include "tests/support/pixels.h"
 #include "tests/support/test_hooks.h"
 #include "tests/support/x11_windows.h"
 #include "tests/support/xvfb_server.h"
@@ -108,20 +109,11 @@ double coveredShare(const QImage& frame, const BackgroundReference& ref, int x0,
     return double(covered) / double((x1 - x0) * (y1 - y0));
 }
 
-int countPixels(const QImage& frame, int x0, int y0, int x1, int y1, const std::function<bool(const Rgb&)>& test)
-{
-    int count = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            count += test(pixel(frame, x, y)) ? 1 : 0;
-    return count;
-}
-
 // The progress bar's pixels: dark red at 75 % over the strip, whatever is below.
-bool isBar(const Rgb& p) { return p.g <= 26 && p.r >= 48; }
+bool isBar(QRgb p) { return qGreen(p) <= 26 && qRed(p) >= 48; }
 
 // The logo's lettering: bright yellow-white, added onto whatever is below.
-bool isLogoLettering(const Rgb& p) { return p.r > 220 && p.g > 180; }
+bool isLogoLettering(QRgb p) { return qRed(p) > 220 && qGreen(p) > 180; }
 
 // The lines of the program's error output that are not Qt's own logging
 // ("QStandardPaths: ...", "qt.gui.imageio.jpeg: ...") nor the note a run on a
@@ -186,12 +178,10 @@ TEST_F(FurSceneRun, BenchmarkFrameShowsFurOverlayAndGrowingProgressBar)
     EXPECT_LT(coveredShare(frame, reference, 0, 0, W, H), 0.85);
 
     // Line 1 in yellow at the top left, line 2 in white under it.
-    const auto yellow = [](const Rgb& p) { return p.r > 180 && p.g > 180 && p.b < 90; };
-    const auto white = [](const Rgb& p) { return p.r > 180 && p.g > 180 && p.b > 180; };
-    EXPECT_GT(countPixels(frame, 10, 10, 200, 24, yellow), 40);
-    EXPECT_EQ(countPixels(frame, 0, 0, W, 8, yellow), 0);
-    EXPECT_GT(countPixels(frame, 10, 30, 200, 44, white), 40);
-    EXPECT_EQ(countPixels(frame, 10, 30, 200, 44, yellow), 0);
+    EXPECT_GT(countPixels(frame, 10, 10, 200, 24, isYellow), 40);
+    EXPECT_EQ(countPixels(frame, 0, 0, W, 8, isYellow), 0);
+    EXPECT_GT(countPixels(frame, 10, 30, 200, 44, isWhite), 40);
+    EXPECT_EQ(countPixels(frame, 10, 30, 200, 44, isYellow), 0);
 
     // The strip across the whole width, 110 pixels from the top: vertex colour
     // (0.3, 0.2, 0) at 75 % over the background.
@@ -225,8 +215,8 @@ TEST_F(FurSceneRun, StabilityTestHasNoProgressBarAndShowsTheScreenshotKey)
     EXPECT_LT(difference(pixel(frame, 315, 110), reference.at(315, 110)), 6.0);
     EXPECT_EQ(countPixels(frame, 0, 100, 6, 120, isBar), 0);
     // "Screenshot: F9" in grey (0.7) at (10, 90).
-    const auto grey = [](const Rgb& p) {
-        return std::fabs(p.r - 179) < 8 && std::fabs(p.g - 179) < 8 && std::fabs(p.b - 179) < 8;
+    const auto grey = [](QRgb p) {
+        return std::abs(qRed(p) - 179) < 8 && std::abs(qGreen(p) - 179) < 8 && std::abs(qBlue(p) - 179) < 8;
     };
     EXPECT_GT(countPixels(frame, 10, 90, 110, 104, grey), 25);
     EXPECT_GT(coveredShare(frame, reference, 140, 122, 220, 200), 0.3);

@@ -134,12 +134,7 @@ TEST(AboutDialog, OpensFromTheHelpMenuWhileARunGoesOn)
         xdotool({"key", "--clearmodifiers", "alt+h"});
         std::this_thread::sleep_for(300ms);
         xdotool({"key", "--clearmodifiers", "a"});
-        for (int i = 0; i < 50 && !aboutSeen.load(); ++i) {
-            if (!xdotool({"search", "--onlyvisible", "--name", "^About$"}).empty())
-                aboutSeen.store(true);
-            else
-                std::this_thread::sleep_for(100ms);
-        }
+        aboutSeen.store(!testsupport::waitForWindow(display, "About", 5s).empty());
         xdotool({"key", "Escape"}); // closes the box
         for (int i = 0; i < 100 && !xdotool({"search", "--onlyvisible", "--name", "^About$"}).empty(); ++i)
             std::this_thread::sleep_for(100ms);

@@ -4,13 +4,13 @@
 // in a window under Xvfb.
 #include "engine/ov_test_hooks.h"
 #include "tests/support/child_process.h"
+#include "tests/support/json_file.h"
 #include "tests/support/fake_sysfs.h"
 #include "tests/support/results_schema.h"
 #include "tests/support/x11_windows.h"
 #include "tests/support/xvfb_server.h"
 
 #include <QImage>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
@@ -52,11 +52,6 @@ double meanDifference(const QImage& a, const QImage& b)
             sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
         }
     return sum / (3.0 * a.width() * a.height());
-}
-
-QJsonObject readJson(const std::string& path)
-{
-    return QJsonDocument::fromJson(QByteArray::fromStdString(readFile(path))).object();
 }
 
 class OffscreenRun : public ::testing::Test {
@@ -129,7 +124,7 @@ TEST_F(OffscreenRun, FrameLimitedRunWritesScoreResultsAndTemperatures)
     EXPECT_NE(readFile(dir + "/Tuftrun-Scores.txt").find("[Resolution=64x48]"), std::string::npos);
 
     EXPECT_EQ(resultsSchemaProblems(dir + "/results.json"), "");
-    const QJsonObject results = readJson(dir + "/results.json");
+    const QJsonObject results = readJsonObject(dir + "/results.json");
     const QJsonObject runPart = results["run"].toObject();
     EXPECT_EQ(runPart["width"].toInt(), 64);
     EXPECT_EQ(runPart["height"].toInt(), 48);
@@ -161,7 +156,7 @@ TEST_F(OffscreenRun, StabilityTestTakesTimedScreenshotsAndEndsOnSignal)
     ASSERT_TRUE(pictureSeen) << run.err;
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(QImage(QString::fromStdString(picture)).size(), QSize(64, 48));
-    EXPECT_EQ(readJson(dir + "/results.json")["run"].toObject()["mode"].toString(), "stability");
+    EXPECT_EQ(readJsonObject(dir + "/results.json")["run"].toObject()["mode"].toString(), "stability");
 }
 
 // With no display at all and no "/offscreen", the message says how to run.

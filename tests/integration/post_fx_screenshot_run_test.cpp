@@ -4,6 +4,7 @@
 // it is shown).
 #include "engine/ov_test_hooks.h"
 #include "tests/support/child_process.h"
+#include "tests/support/pixels.h"
 #include "tests/support/test_hooks.h"
 #include "tests/support/text_files.h"
 #include "tests/support/x11_windows.h"
@@ -54,19 +55,6 @@ std::string effect(const std::string& pixelShader, const std::string& shape = "t
            "]]></vertex_shader><pixel_shader><![CDATA[" + pixelShader + "]]></pixel_shader></post_processing>";
 }
 
-int countPixels(const QImage& frame, int x0, int y0, int x1, int y1, const std::function<bool(QRgb)>& test)
-{
-    int count = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            count += test(frame.pixel(x, y)) ? 1 : 0;
-    return count;
-}
-
-bool isRed(QRgb p) { return qRed(p) > 250 && qGreen(p) < 5 && qBlue(p) < 5; }
-bool isYellow(QRgb p) { return qRed(p) > 180 && qGreen(p) > 180 && qBlue(p) < 90; }
-bool isWhite(QRgb p) { return qRed(p) > 180 && qGreen(p) > 180 && qBlue(p) > 180; }
-
 class EffectAndScreenshotRun : public ::testing::Test {
 protected:
     void SetUp() override
@@ -90,19 +78,27 @@ protected:
 // The effect replaces the whole scene picture, so an effect that paints pure
 // red leaves red everywhere the scene was; the overlay is drawn afterwards,
 // straight into the window, so its texts keep their colours on top.
-TEST_F(EffectAndScreenshotRun, RedEffectCoversTheSceneAndLeavesTheOverlay)
+// Effect textures are the user's files too: this effect's is a fifo (no
+// writer ever comes), which is skipped like a missing file while the run
+// draws its frames through the effect all the same. A plain open would
+// block the rendering thread before the first frame; then no frame is
+// grabbed, the Escape goes out at its deadline and the run ends without one.
+TEST_F(EffectAndScreenshotRun, RedEffectCoversTheSceneLeavesTheOverlayAndSkipsAFifoTexture)
 {
     REQUIRE_TEST_HOOKS();
+    ASSERT_EQ(mkfifo(path("noise.png").c_str(), 0600), 0);
     writeFile(path("post-processing-fx.xml"),
-              effect("#version 110\nuniform sampler2D sceneBuffer;\n"
-                     "void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n"));
+              effect("#version 110\nuniform sampler2D sceneBuffer;\nuniform sampler2D noiseMap;\n"
+                     "void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0)"
+                     " + 0.0 * texture2D(noiseMap, gl_TexCoord[0].st); }\n",
+                     "torus", passThroughVertex, "<texture filename=\"noise.png\" uniform_sampler_name=\"noiseMap\"/>"));
     const ChildResult run =
         runProgram(xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/run_mode=2", "/add_post_processing"},
                    dir, "3:" + path("red3.png"), escapeAfter(xvfb.display(), path("red3.png")));
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     const QImage frame = load("red3.png");
-    ASSERT_EQ(frame.width(), W);
+    ASSERT_EQ(frame.width(), W) << "no frame was drawn";
     ASSERT_EQ(frame.height(), H);
     // The fur's place and the background's right-hand edge: pure red.
     EXPECT_EQ(countPixels(frame, 140, 122, 220, 200, isRed), 80 * 78);
@@ -110,7 +106,9 @@ TEST_F(EffectAndScreenshotRun, RedEffectCoversTheSceneAndLeavesTheOverlay)
     // Line 1 in yellow, line 2 in white, over the red.
     EXPECT_GT(countPixels(frame, 10, 10, 200, 24, isYellow), 40);
     EXPECT_GT(countPixels(frame, 10, 30, 200, 44, isWhite), 40);
-    EXPECT_EQ(readFile(path("orvane_trace.log")).find("Shader Error"), std::string::npos);
+    const std::string trace = readFile(path("orvane_trace.log"));
+    EXPECT_EQ(trace.find("Shader Error"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("\"noise.png\" was not read"), std::string::npos) << trace;
 }
 
 // A stage that does not compile: the trace log names that stage alone (the
@@ -150,31 +148,6 @@ TEST_F(EffectAndScreenshotRun, BrokenEffectStageIsLoggedAloneAndThePassDropped)
         EXPECT_LT(countPixels(frame, 0, 110, W, H, isRed), 100);
         EXPECT_GT(countPixels(frame, 10, 10, 200, 24, isYellow), 40);
     }
-}
-
-// Effect textures are the user's files too: one that is a fifo (no writer
-// ever comes) is skipped like a missing file, and the run draws its frames
-// through the effect all the same. A plain open would block the rendering
-// thread before the first frame; then no frame is grabbed, the Escape goes
-// out at its deadline and the run ends without one.
-TEST_F(EffectAndScreenshotRun, FifoEffectTextureIsSkippedAndTheRunDraws)
-{
-    REQUIRE_TEST_HOOKS();
-    ASSERT_EQ(mkfifo(path("noise.png").c_str(), 0600), 0);
-    writeFile(path("post-processing-fx.xml"),
-              effect("#version 110\nuniform sampler2D noiseMap;\nvoid main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0)"
-                     " + 0.0 * texture2D(noiseMap, gl_TexCoord[0].st); }\n",
-                     "torus", passThroughVertex, "<texture filename=\"noise.png\" uniform_sampler_name=\"noiseMap\"/>"));
-    const ChildResult run =
-        runProgram(xvfb, {"/nogui", "/unattended", "/width=320", "/height=240", "/run_mode=2", "/add_post_processing"},
-                   dir, "3:" + path("fifo3.png"), escapeAfter(xvfb.display(), path("fifo3.png")));
-    ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitStatus, 0) << run.err;
-    const QImage frame = load("fifo3.png");
-    ASSERT_EQ(frame.width(), W) << "no frame was drawn";
-    EXPECT_EQ(countPixels(frame, 140, 122, 220, 200, isRed), 80 * 78); // the effect is on
-    const std::string trace = readFile(path("orvane_trace.log"));
-    EXPECT_NE(trace.find("\"noise.png\" was not read"), std::string::npos) << trace;
 }
 
 // Benchmarking never uses the pass: the effect file is not even opened (a

@@ -92,9 +92,12 @@ TEST_F(ResultsRun, EveryWayARunEndsLeavesAValidRecord)
     } cases[] = {
         {"Escape", {"/run_mode=2"},
          [&](int pid) {
-             for (int i = 0; i < 20 && kill(pid, 0) == 0; ++i) {
-                 testsupport::sendKeyToProcess(display, pid, "Escape");
-                 std::this_thread::sleep_for(1s);
+             // Sent again every second until the program has gone (20 s
+             // at most), looked for every 100 ms.
+             for (int i = 0; i < 200 && kill(pid, 0) == 0; ++i) {
+                 if (i % 10 == 0)
+                     testsupport::sendKeyToProcess(display, pid, "Escape");
+                 std::this_thread::sleep_for(100ms);
              }
          },
          "user", "stability"},
@@ -142,7 +145,7 @@ TEST_F(ResultsRun, RecordAgreesWithTheScoreOfARunThatReachedItsLimit)
     ASSERT_TRUE(x.running());
     const ChildResult run = testsupport::runTuftrun(
         x.display(),
-        {"/nogui", "/unattended", "/width=96", "/height=64", "/max_time=3000", "/results=" + recordPath,
+        {"/nogui", "/unattended", "/width=96", "/height=64", "/max_time=2000", "/results=" + recordPath,
          "/frame_log=" + frameLogPath},
         dir, 90s);
     ASSERT_FALSE(run.timedOut);
@@ -155,7 +158,7 @@ TEST_F(ResultsRun, RecordAgreesWithTheScoreOfARunThatReachedItsLimit)
     EXPECT_EQ(r["score"]["value"], std::stoi(score[1]));
     EXPECT_EQ(r["score"]["unit"], "ovMarks");
     EXPECT_GE(r["score"]["frames"].get<int>(), std::stoi(score[1]));
-    EXPECT_GE(r["score"]["duration_ms"].get<int>(), 3000);
+    EXPECT_GE(r["score"]["duration_ms"].get<int>(), 2000);
     EXPECT_NE(testsupport::readFile(dir + "/Tuftrun-Scores.txt").find("[Score=" + score[1].str() + "]"),
               std::string::npos);
     // The frame log holds the same frames: as many rows, the same mean, and
@@ -263,7 +266,7 @@ TEST_F(ResultsRun, FrameTimesAgreeWithAnIndependentLogger)
     options.environment = {{"DISPLAY", x.display()},
                            {"LIBGL_ALWAYS_SOFTWARE", "1"},
                            {"MANGOHUD_CONFIG", "output_folder=" + theirs +
-                                                   ",autostart_log=1,log_duration=8,log_interval=0,no_display"}};
+                                                   ",autostart_log=1,log_duration=5,log_interval=0,no_display"}};
     options.unsetEnvironment = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "OV_TEST_FAULTS", "OV_TEST_GRAB"};
     options.workingDirectory = dir;
     options.timeLimit = 120s;

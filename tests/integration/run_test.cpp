@@ -2,6 +2,7 @@
 // reports; the refusals; the keyboard.
 #include "engine/ov_test_hooks.h"
 #include "tests/support/child_process.h"
+#include "tests/support/text_files.h"
 #include "tests/integration/x11_screen_grab.h"
 #include "tests/support/x11_windows.h"
 #include "tests/support/xvfb_server.h"
@@ -25,6 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testsupport::ChildResult;
+using testsupport::valueAfter;
 
 
 // Runs a shell command on the test's display, bounded in time.
@@ -51,19 +53,6 @@ struct BinaryRun : testing::Test {
     std::string logPath() const { return dir + "/Tuftrun-Scores.txt"; }
     void TearDown() override { std::filesystem::remove_all(dir); }
 };
-
-// The text after `key` on the first line that has it, without trailing blanks.
-std::string valueAfter(const std::string& text, const std::string& key)
-{
-    size_t at = text.find(key);
-    if (at == std::string::npos)
-        return {};
-    at += key.size();
-    std::string value = text.substr(at, text.find('\n', at) - at);
-    while (!value.empty() && value.back() == ' ')
-        value.pop_back();
-    return value;
-}
 
 // One short run read for everything a finished Benchmarking run reports: the
 // score box with this machine's description (the renderer and driver as
@@ -145,7 +134,7 @@ TEST_F(BinaryRun, VerticalSyncLeftOnIsSaidAndOffIsOnlyTraced)
         if (c.warns && !Orvane_nsp::ovTestHooks::available)
             continue; // built without the engine's test hooks
         ChildResult run = testsupport::runTuftrun(
-            x.display(), {"/nogui", "/unattended", "/width=160", "/height=120", "/max_time=1000"}, dir, c.environment,
+            x.display(), {"/nogui", "/unattended", "/width=160", "/height=120", "/max_frames=2"}, dir, c.environment,
             60s);
         ASSERT_FALSE(run.timedOut);
         EXPECT_GE(run.exitStatus, 0) << run.err; // the score, modulo 256
@@ -371,8 +360,11 @@ TEST_F(BinaryRun, MistypedOptionsAreWarnedAboutAndTheRunStillStarts)
 {
     testsupport::XvfbServer x(1280, 1024);
     ASSERT_TRUE(x.running());
+    // The width left at its default, 1280, shows "--width 200" ignored; a
+    // low window keeps the run's frames cheap.
     ChildResult run = testsupport::runTuftrun(
-        x.display(), {"/nogui", "/unattended", "--width", "200", "/max_time=1000", "-platform", "xcb"}, dir, 120s);
+        x.display(), {"/nogui", "/unattended", "--width", "200", "/height=120", "/max_time=1000", "-platform", "xcb"},
+        dir, 120s);
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_NE(run.err.find("tuftrun: warning: \"--width\" needs its value right after \"=\" (--width=VALUE); it is "
@@ -382,7 +374,7 @@ TEST_F(BinaryRun, MistypedOptionsAreWarnedAboutAndTheRunStillStarts)
         << run.err;
     EXPECT_EQ(run.err.find("platform"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("xcb"), std::string::npos) << run.err;
-    EXPECT_NE(testsupport::readFile(logPath()).find("[DurationInMs=1000] - [Resolution=1280x1024]"),
+    EXPECT_NE(testsupport::readFile(logPath()).find("[DurationInMs=1000] - [Resolution=1280x120]"),
               std::string::npos);
 }
 

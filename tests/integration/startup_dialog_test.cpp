@@ -22,21 +22,8 @@ using namespace std::chrono_literals;
 
 constexpr const char* dialogTitle = "Tuftrun Startup Options";
 
+using testsupport::waitForWindow;
 using testsupport::xdotool;
-
-// The first visible window titled exactly `title`, waiting for it at most
-// `wait`; empty when none showed.
-std::string waitForWindow(const std::string& display, const std::string& title, std::chrono::milliseconds wait)
-{
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    while (std::chrono::steady_clock::now() < deadline) {
-        const std::string found = xdotool(display, {"search", "--onlyvisible", "--name", "^" + title + "$"});
-        if (!found.empty())
-            return found.substr(0, found.find('\n'));
-        std::this_thread::sleep_for(200ms);
-    }
-    return {};
-}
 
 TEST(StartupDialogIntegration, DialogShowsAndEndsWithoutARunOnCloseOrQuit)
 {

@@ -103,7 +103,18 @@ protected:
         const std::string line = "DISPLAY=" + xvfb.display() + " timeout 30 sh -c '" + command + "' >/dev/null 2>&1";
         [[maybe_unused]] const int status = std::system(line.c_str());
     }
-    void waitUntilRunning() const { onDisplay("xdotool search --sync --name \"Running\\.\\.\\.\""); }
+    // Polls the temperature log until it holds `samples` samples; false when
+    // the limit runs out first.
+    bool waitForLogSamples(size_t samples, std::chrono::milliseconds limit) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (parseLog(logText()).samples.size() < samples) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(50ms);
+        }
+        return true;
+    }
 
     std::string logText() const { return readFile(logPath); }
 
@@ -177,12 +188,12 @@ TEST_F(TemperatureRun, StabilityTestDrawsTheCurveAndEscapeClosesTheLog)
     ChildResult result = run(
         {"/nogui", "/unattended", "/width=1280", "/height=240", "/run_mode=2", "/log_temperature"},
         {{"OV_TEST_GRAB", grabs}}, [&](int pid) {
-            for (int i = 0; i < 900 && parseLog(logText()).samples.size() < 3; ++i)
-                std::this_thread::sleep_for(100ms);
+            waitForLogSamples(3, 90s);
             const auto before = grabsTaken();
             for (int i = 0; i < 900 && grabsTaken() == before; ++i)
                 std::this_thread::sleep_for(100ms);
-            std::this_thread::sleep_for(300ms); // the PNG written whole
+            // A grab appears whole: the engine writes it under another name
+            // and renames it.
             for (const std::string& path : grabPaths)
                 if (std::filesystem::exists(path))
                     grab = path;
@@ -230,8 +241,8 @@ TEST_F(TemperatureRun, TerminationSignalClosesTheLog)
     fakeAmdCard("52250");
     ChildResult result =
         run({"/nogui", "/unattended", "/width=160", "/height=120", "/max_time=600000"}, {}, [&](int pid) {
-            waitUntilRunning();
-            std::this_thread::sleep_for(1500ms);
+            // The run is under way once its start sample is in the log.
+            EXPECT_TRUE(waitForLogSamples(1, 60s)) << "no start sample";
             kill(pid, SIGTERM);
         });
     ASSERT_FALSE(result.timedOut);

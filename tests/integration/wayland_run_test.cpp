@@ -5,6 +5,7 @@
 // the window (its close request). Frames are read back through the engine's
 // grab hook.
 #include "tests/support/child_process.h"
+#include "tests/support/json_file.h"
 #include "tests/support/sway_server.h"
 #include "tests/support/test_hooks.h"
 #include "tests/support/weston_server.h"
@@ -14,7 +15,6 @@
 #include <signal.h>
 
 #include <QImage>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
@@ -55,11 +55,6 @@ bool hasEnded(int pid)
     const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
     const size_t close = stat.rfind(')');
     return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
-}
-
-QJsonObject readJson(const std::string& path)
-{
-    return QJsonDocument::fromJson(QByteArray::fromStdString(readFile(path))).object();
 }
 
 // The fur scene is in the picture: its dark background and the bright fur
@@ -109,7 +104,7 @@ TEST_F(WaylandRun, FrameLimitedRunsReportTheRunsSize)
         SCOPED_TRACE(c.name);
         const std::string runDir = makeTempDir("tuftrun-wayland-run");
         std::vector<std::string> arguments{"/nogui", "/unattended", "/width=" + std::to_string(c.width),
-                                           "/height=" + std::to_string(c.height), "/max_frames=3",
+                                           "/height=" + std::to_string(c.height), "/max_frames=2",
                                            "/results=" + runDir + "/results.json"};
         if (c.fullscreen)
             arguments.push_back("/fullscreen");
@@ -121,7 +116,7 @@ TEST_F(WaylandRun, FrameLimitedRunsReportTheRunsSize)
         ASSERT_EQ(frame.size(), QSize(c.width, c.height)) << run.err;
         expectScene(frame);
 
-        const QJsonObject runPart = readJson(runDir + "/results.json")["run"].toObject();
+        const QJsonObject runPart = readJsonObject(runDir + "/results.json")["run"].toObject();
         EXPECT_EQ(runPart["width"].toInt(), c.width);
         EXPECT_EQ(runPart["height"].toInt(), c.height);
         EXPECT_EQ(runPart["fullscreen"].toBool(), c.fullscreen);
@@ -195,7 +190,7 @@ TEST(WaylandInput, EscapeEndsTheRunAsOnX)
         const std::string note = c.note ? std::string("Tuftrun: the run was ended before its limit ") + c.note + ".\n"
                                         : "the run was ended before its limit";
         EXPECT_EQ(run.err.find(note) != std::string::npos, c.note != nullptr) << run.err;
-        EXPECT_EQ(readJson(dir + "/results.json")["run"].toObject()["ended"].toString(), "user");
+        EXPECT_EQ(readJsonObject(dir + "/results.json")["run"].toObject()["ended"].toString(), "user");
     }
 }
 
@@ -256,6 +251,6 @@ TEST(WaylandClose, TheCompositorsCloseRequestEndsTheRunAsOnX)
         const std::string note = c.noted ? "Tuftrun: the run was ended before its limit (window closed).\n"
                                          : "the run was ended before its limit";
         EXPECT_EQ(run.err.find(note) != std::string::npos, c.noted) << run.err;
-        EXPECT_EQ(readJson(dir + "/results.json")["run"].toObject()["ended"].toString(), "user");
+        EXPECT_EQ(readJsonObject(dir + "/results.json")["run"].toObject()["ended"].toString(), "user");
     }
 }

@@ -1,4 +1,5 @@
 #include "platform/tcp_client.h"
+#include "tests/support/loopback_listener.h"
 #include "tests/support/score_test_server.h"
 #include "tests/support/tcp_limits.h"
 
@@ -6,7 +7,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -99,15 +99,9 @@ TEST(TcpClient, ConnectGivesUpAtItsLimitWhenThePeerNeverAccepts)
 {
     // A listener with a full queue that never accepts drops further
     // handshakes: the connection neither succeeds nor is refused.
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    ASSERT_EQ(listen(listener, 0), 0);
-    const uint16_t port = ntohs(address.sin_port);
+    uint16_t port = 0;
+    const int listener = testsupport::listenOnLoopback(0, port);
+    ASSERT_GE(listener, 0);
 
     auto client = platform::createPosixTcpClient(limitsOf(300ms));
     std::vector<std::unique_ptr<platform::TcpConnection>> queued;
@@ -125,14 +119,9 @@ TEST(TcpClient, ConnectGivesUpAtItsLimitWhenThePeerNeverAccepts)
 TEST(TcpClient, SendingToAPeerThatHasGoneFailsInsteadOfEndingTheProcess)
 {
     // Accepts one connection and closes it at once.
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
+    uint16_t port = 0;
+    const int listener = testsupport::listenOnLoopback(1, port);
+    ASSERT_GE(listener, 0);
     std::thread closer([listener] {
         int fd = accept(listener, nullptr, nullptr);
         if (fd >= 0)
@@ -141,7 +130,7 @@ TEST(TcpClient, SendingToAPeerThatHasGoneFailsInsteadOfEndingTheProcess)
 
     auto client = platform::createPosixTcpClient(limitsOf(500ms));
     TcpFailure failure;
-    auto connection = client->connect("127.0.0.1", ntohs(address.sin_port), failure);
+    auto connection = client->connect("127.0.0.1", port, failure);
     closer.join();
     close(listener);
     ASSERT_NE(connection, nullptr);

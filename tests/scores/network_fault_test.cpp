@@ -7,6 +7,7 @@
 // meet; the others with short ones.
 #include "scores/timer_sanity_check.h"
 #include "scores/validation_request.h"
+#include "tests/support/loopback_listener.h"
 #include "tests/support/score_test_server.h"
 #include "tests/support/tcp_limits.h"
 
@@ -51,16 +52,9 @@ class FaultyServer {
 public:
     FaultyServer(Fault fault, std::vector<std::string> bodies) : fault_(fault), bodies_(std::move(bodies))
     {
-        listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listenFd_, 4) != 0 ||
-            ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        listenFd_ = testsupport::listenOnLoopback(4, port_);
+        if (listenFd_ < 0)
             return;
-        port_ = ntohs(address.sin_port);
         thread_ = std::thread([this] { serveAll(); });
     }
     ~FaultyServer()

@@ -132,7 +132,8 @@ ChildOptions tuftrunOptions(std::vector<std::string> arguments, const std::strin
     options.arguments = std::move(arguments);
     options.environment = std::move(environment);
     options.environment["LIBGL_ALWAYS_SOFTWARE"] = "1";
-    for (const char* inherited : {"OV_TEST_FAULTS", "OV_TEST_GRAB", "OV_TEST_TIMER_RATE", "TUFTRUN_SYSFS_ROOT"})
+    for (const char* inherited : {"OV_TEST_FAULTS", "OV_TEST_GRAB", "OV_TEST_TIMER_RATE", "OV_TEST_CHECK_RATE",
+                                 "TUFTRUN_SYSFS_ROOT"})
         if (!options.environment.count(inherited))
             options.unsetEnvironment.push_back(inherited);
     options.workingDirectory = workDir;

@@ -18,6 +18,8 @@ public:
         ++frames;
         if (recordSteps)
             steps.push_back(step);
+        if (onStep)
+            onStep(step);
         if (onFrame)
             onFrame(size_t(frames));
     }
@@ -61,6 +63,9 @@ public:
     bool recordSteps = true;
     float temperature = 0.0f;
     std::function<void(size_t frame)> onFrame;
+    // What a frame does with its step beyond counting it (the temperature
+    // tracking of a Stability Test, say).
+    std::function<void(float step)> onStep;
     std::vector<float> steps;
     bool checksWork = true;
     std::function<void()> onCheck;

@@ -1,5 +1,7 @@
 #include "tests/support/score_test_server.h"
 
+#include "tests/support/loopback_listener.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -16,25 +18,6 @@ namespace testsupport {
 namespace {
 
 constexpr int pollMs = 20;
-
-int bindLoopback(uint16_t& port)
-{
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        close(fd);
-        return -1;
-    }
-    port = ntohs(address.sin_port);
-    return fd;
-}
 
 } // namespace
 
@@ -57,8 +40,8 @@ ScoreTestServer::ScoreTestServer(Responder responder, ValidationResponder valida
     : responder_(std::move(responder)), validation_(std::move(validation)), habits_(habits)
 {
     uint16_t port = 0;
-    listenFd_ = bindLoopback(port);
-    if (listenFd_ < 0 || listen(listenFd_, 16) != 0)
+    listenFd_ = listenOnLoopback(16, port);
+    if (listenFd_ < 0)
         return;
     port_ = port;
     acceptor_ = std::thread([this] { acceptLoop(); });

@@ -25,4 +25,16 @@ size_t occurrences(const std::string& text, const std::string& piece)
     return count;
 }
 
+std::string valueAfter(const std::string& text, const std::string& key)
+{
+    size_t at = text.find(key);
+    if (at == std::string::npos)
+        return {};
+    at += key.size();
+    std::string value = text.substr(at, text.find('\n', at) - at);
+    while (!value.empty() && value.back() == ' ')
+        value.pop_back();
+    return value;
+}
+
 } // namespace testsupport

@@ -15,4 +15,9 @@ void writeFile(const std::string& path, const std::string& text);
 // "aa" occurs twice in "aaaa").
 size_t occurrences(const std::string& text, const std::string& piece);
 
+// The text after `key` on the first line that has it, without trailing
+// blanks (a "Name: value" line of glxinfo, lscpu or os-release); empty when
+// no line has it.
+std::string valueAfter(const std::string& text, const std::string& key);
+
 } // namespace testsupport

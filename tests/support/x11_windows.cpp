@@ -68,6 +68,18 @@ std::string waitForWindowTitled(const std::string& display, int pid, const std::
     return {};
 }
 
+std::string waitForWindow(const std::string& display, const std::string& title, std::chrono::milliseconds wait)
+{
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string found = xdotool(display, {"search", "--onlyvisible", "--name", "^" + title + "$"});
+        if (!found.empty())
+            return found.substr(0, found.find('\n'));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return {};
+}
+
 bool waitForFile(const std::string& path, std::chrono::milliseconds limit)
 {
     const auto end = std::chrono::steady_clock::now() + limit;

@@ -2,6 +2,7 @@
 // the curve, the reference lines and the labels go, and in which colours.
 #include "thermal/graph_canvas.h"
 #include "thermal/temperature_graph.h"
+#include "tests/support/recording_graph_canvas.h"
 
 #include <gtest/gtest.h>
 
@@ -9,73 +10,11 @@
 #include <vector>
 
 using Orvane_nsp::ovVector4;
+using testsupport::Label;
+using testsupport::Line;
+using testsupport::RecordingCanvas;
 
 namespace {
-
-struct Line {
-    ovVector4 p1, color1, p2, color2;
-    float width;
-    int factor, pattern;
-    bool stippled; // line stippling was on when it was drawn
-};
-
-struct Label {
-    std::string text;
-    int x, y;
-    float red, green, blue;
-};
-
-// Records every call, in order.
-class RecordingCanvas final : public GraphCanvas {
-public:
-    std::vector<std::string> calls;
-    int overlayWidth = 0, overlayHeight = 0;
-    float nearPlane = 0, farPlane = 0;
-    std::vector<ovVector4> strip;
-    ovVector4 stripColor;
-    float stripWidth = 0;
-    std::vector<Line> lines;
-    std::vector<Label> labels;
-
-    void beginOverlay2D(int width, int height, float nearP, float farP) override
-    {
-        calls.push_back("begin");
-        overlayWidth = width, overlayHeight = height, nearPlane = nearP, farPlane = farP;
-    }
-    void endOverlay2D() override { calls.push_back("end"); }
-    void setLineWidth(float width) override
-    {
-        calls.push_back("width");
-        lineWidth_ = width;
-    }
-    void drawLineStrip(int count, const ovVector4* points, const ovVector4& color) override
-    {
-        calls.push_back("strip");
-        strip.assign(points, points + count);
-        stripColor = color;
-        stripWidth = lineWidth_;
-    }
-    void drawLine(const ovVector4& p1, const ovVector4& c1, const ovVector4& p2, const ovVector4& c2, float width,
-                  int factor, int pattern) override
-    {
-        calls.push_back("line");
-        lines.push_back({p1, c1, p2, c2, width, factor, pattern, stipple_});
-    }
-    void setLineStipple(bool on) override
-    {
-        calls.push_back(on ? "stipple on" : "stipple off");
-        stipple_ = on;
-    }
-    void drawText(const char* text, int x, int y, float red, float green, float blue) override
-    {
-        calls.push_back("text");
-        labels.push_back({text, x, y, red, green, blue});
-    }
-
-private:
-    float lineWidth_ = 1.0f;
-    bool stipple_ = false;
-};
 
 void expectColor(const ovVector4& c, float r, float g, float b)
 {
