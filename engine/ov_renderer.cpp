@@ -462,11 +462,17 @@ const ovRenderer::TextLayout& ovRenderer::layoutText(const ovFont& font, const o
     ++textUse_;
     const char* text = font.getText();
     TextLayout* oldest = &textLayouts_[0];
+    // The same line's last text (same place and atlas): its glyphs up to the
+    // first character that changed are still right.
+    TextLayout* samePlace = nullptr;
     for (TextLayout& layout : textLayouts_) {
         if (layout.x == font.x && layout.y == font.y && layout.atlas == &atlas &&
-            layout.atlasTexture == atlasTexture && layout.text == text) {
-            layout.lastUse = textUse_;
-            return layout;
+            layout.atlasTexture == atlasTexture) {
+            if (layout.text == text) {
+                layout.lastUse = textUse_;
+                return layout;
+            }
+            samePlace = &layout;
         }
         if (layout.lastUse < oldest->lastUse)
             oldest = &layout;
@@ -488,7 +494,28 @@ const ovRenderer::TextLayout& ovRenderer::layoutText(const ovFont& font, const o
         }
     }
 
-    TextLayout& layout = *oldest;
+    TextLayout& layout = samePlace ? *samePlace : *oldest;
+    const float cellWidth = float(atlas.cellWidth());
+    const float cellHeight = float(atlas.cellHeight());
+    float penX = float(font.x);
+    float penY = float(font.y);
+    // The glyphs before the first change are kept: only the pen is moved
+    // past them.
+    size_t keptQuads = 0;
+    const char* c = text;
+    if (samePlace) {
+        const size_t laidOut = layout.vertices.size() / 16;
+        for (const char* old = layout.text.c_str(); *c && *c == *old && keptQuads < laidOut; ++c, ++old) {
+            const auto byte = static_cast<uint8_t>(*c);
+            if (byte == '\n') {
+                penX = float(font.x);
+                penY += cellHeight;
+            } else if (byte >= ovGlyphAtlas::firstChar) {
+                penX += glyphCells_[byte].advance;
+                ++keptQuads;
+            }
+        }
+    }
     layout.text = text;
     layout.x = font.x;
     layout.y = font.y;
@@ -497,13 +524,9 @@ const ovRenderer::TextLayout& ovRenderer::layoutText(const ovFont& font, const o
     layout.lastUse = textUse_;
     // Room for every glyph, cut back to those laid out: no growth per glyph.
     layout.vertices.resize(std::min(layout.text.size(), size_t(maxTextQuads)) * 16);
-    float* v = layout.vertices.data();
-    float* const end = v + layout.vertices.size();
-    const float cellWidth = float(atlas.cellWidth());
-    const float cellHeight = float(atlas.cellHeight());
-    float penX = float(font.x);
-    float penY = float(font.y);
-    for (const char* c = text; *c && v < end; ++c) {
+    float* v = layout.vertices.data() + keptQuads * 16;
+    float* const end = layout.vertices.data() + layout.vertices.size();
+    for (; *c && v < end; ++c) {
         const auto byte = static_cast<uint8_t>(*c);
         if (byte == '\n') {
             penX = float(font.x);
