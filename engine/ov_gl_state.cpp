@@ -4,29 +4,20 @@
 
 #include <bit>
 #include <cstring>
+#include <iterator>
 
 namespace Orvane_nsp {
 
 namespace {
 
-GLenum glCap(ovGlState::Cap cap)
-{
-    using Cap = ovGlState::Cap;
-    switch (cap) {
-    case Cap::DepthTest: return GL_DEPTH_TEST;
-    case Cap::Blend: return GL_BLEND;
-    case Cap::CullFace: return GL_CULL_FACE;
-    case Cap::Lighting: return GL_LIGHTING;
-    case Cap::AlphaTest: return GL_ALPHA_TEST;
-    case Cap::LineStipple: return GL_LINE_STIPPLE;
-    case Cap::Multisample: return GL_MULTISAMPLE;
-    case Cap::VertexArray: return GL_VERTEX_ARRAY;
-    case Cap::NormalArray: return GL_NORMAL_ARRAY;
-    case Cap::ColorArray: return GL_COLOR_ARRAY;
-    case Cap::TexCoordArray: return GL_TEXTURE_COORD_ARRAY;
-    default: return GLenum(GL_LIGHT0 + (int(cap) - int(Cap::Light0)));
-    }
-}
+// In the order of ovGlState::Cap.
+constexpr GLenum glCaps[] = {GL_DEPTH_TEST, GL_BLEND,      GL_CULL_FACE,    GL_LIGHTING,     GL_ALPHA_TEST,
+                             GL_LINE_STIPPLE, GL_MULTISAMPLE, GL_LIGHT0,       GL_LIGHT0 + 1,   GL_LIGHT0 + 2,
+                             GL_LIGHT0 + 3,  GL_LIGHT0 + 4,  GL_LIGHT0 + 5,   GL_LIGHT0 + 6,   GL_LIGHT0 + 7,
+                             GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY};
+static_assert(std::size(glCaps) == size_t(ovGlState::Cap::TexCoordArray) + 1);
+
+GLenum glCap(ovGlState::Cap cap) { return glCaps[size_t(cap)]; }
 
 bool isClientArray(ovGlState::Cap cap) { return cap >= ovGlState::Cap::VertexArray; }
 
@@ -49,10 +40,10 @@ void ovGlState::invalidate()
     matrixKnown_[0] = matrixKnown_[1] = false;
 }
 
-void ovGlState::setEnabled(Cap cap, bool on)
+void ovGlState::changeEnabled(Cap cap, bool on)
 {
     const int slot = CapFirst + int(cap);
-    if (!gl_ || unchanged(slot, on))
+    if (!gl_)
         return;
     willChange(slot, 1);
     if (isClientArray(cap))
@@ -62,10 +53,10 @@ void ovGlState::setEnabled(Cap cap, bool on)
     store(slot, on);
 }
 
-void ovGlState::setTexturing(int unit, bool on)
+void ovGlState::changeTexturing(int unit, bool on)
 {
     const int slot = Texturing0 + unit;
-    if (!gl_ || unit < 0 || unit >= textureUnits || unchanged(slot, on))
+    if (!gl_ || unit < 0 || unit >= textureUnits)
         return;
     willChange(slot, 1);
     setActiveTexture(unit);
@@ -73,9 +64,9 @@ void ovGlState::setTexturing(int unit, bool on)
     store(slot, on);
 }
 
-void ovGlState::setActiveTexture(int unit)
+void ovGlState::changeActiveTexture(int unit)
 {
-    if (!gl_ || unit < 0 || unit >= textureUnits || unchanged(ActiveUnit, unit))
+    if (!gl_ || unit < 0 || unit >= textureUnits)
         return;
     willChange(ActiveUnit, 1);
     gl_->glActiveTexture(GLenum(GL_TEXTURE0 + unit));
@@ -101,10 +92,10 @@ void ovGlState::bindTexture(unsigned name)
     bindTexture(unit, name);
 }
 
-void ovGlState::bindTexture(int unit, unsigned name)
+void ovGlState::changeTexture(int unit, unsigned name)
 {
     const int slot = TextureBinding0 + unit;
-    if (!gl_ || unit < 0 || unit >= textureUnits || unchanged(slot, int32_t(name)))
+    if (!gl_ || unit < 0 || unit >= textureUnits)
         return;
     willChange(slot, 1);
     setActiveTexture(unit);
@@ -121,18 +112,18 @@ void ovGlState::setClientActiveTexture(int unit)
     store(ClientActiveUnit, unit);
 }
 
-void ovGlState::useProgram(unsigned program)
+void ovGlState::changeProgram(unsigned program)
 {
-    if (!gl_ || unchanged(Program, int32_t(program)))
+    if (!gl_)
         return;
     willChange(Program, 1);
     gl_->glUseProgram(program);
     store(Program, int32_t(program));
 }
 
-void ovGlState::setDepthMask(bool on)
+void ovGlState::changeDepthMask(bool on)
 {
-    if (!gl_ || unchanged(DepthMask, on))
+    if (!gl_)
         return;
     willChange(DepthMask, 1);
     gl_->glDepthMask(on ? GL_TRUE : GL_FALSE);
@@ -244,9 +235,9 @@ void ovGlState::bindElementBuffer(unsigned buffer)
     store(ElementBuffer, int32_t(buffer));
 }
 
-void ovGlState::setMatrixMode(unsigned mode)
+void ovGlState::changeMatrixMode(unsigned mode)
 {
-    if (!gl_ || unchanged(MatrixMode, int32_t(mode)))
+    if (!gl_)
         return;
     willChange(MatrixMode, 1);
     gl_->glMatrixMode(mode);
@@ -302,11 +293,9 @@ int ovGlState::knownEnabled(Cap cap) const
 
 unsigned ovGlState::knownProgram() const { return knows(Program) ? unsigned(values_[Program]) : 0; }
 
-void ovGlState::willChange(int first, int count)
+void ovGlState::keepInBackup(int first, int count)
 {
     ovGlStateBackup* backup = innermost_;
-    if (!backup)
-        return;
     for (int slot = first; slot < first + count; ++slot) {
         if ((backup->saved_ >> slot) & 1u)
             continue;
@@ -380,14 +369,16 @@ void ovGlState::restore(const ovGlStateBackup& backup)
     const Values& old = backup.values_;
     auto saved = [&](int slot) { return ((backup.saved_ >> slot) & 1u) != 0; };
     auto pick = [&](int slot) { return saved(slot) ? old[size_t(slot)] : values_[size_t(slot)]; };
-    for (int slot = CapFirst; slot <= CapLast; ++slot)
-        if (saved(slot))
-            setEnabled(Cap(slot - CapFirst), old[size_t(slot)] != 0);
-    for (int unit = 0; unit < textureUnits; ++unit) {
-        if (saved(Texturing0 + unit))
-            setTexturing(unit, old[size_t(Texturing0 + unit)] != 0);
-        if (saved(TextureBinding0 + unit))
-            bindTexture(unit, unsigned(old[size_t(TextureBinding0 + unit)]));
+    // Capabilities and texture units: only the few that were kept.
+    for (uint64_t bits = backup.saved_ & ((uint64_t(1) << ActiveUnit) - 1); bits; bits &= bits - 1) {
+        const int slot = std::countr_zero(bits);
+        const int32_t value = old[size_t(slot)];
+        if (slot <= CapLast)
+            setEnabled(Cap(slot - CapFirst), value != 0);
+        else if (slot < TextureBinding0)
+            setTexturing(slot - Texturing0, value != 0);
+        else
+            bindTexture(slot - TextureBinding0, unsigned(value));
     }
     if (saved(ActiveUnit))
         setActiveTexture(old[ActiveUnit]);

@@ -45,19 +45,45 @@ public:
     void attach(QOpenGLFunctions_2_0* gl);
     void invalidate();
 
-    void setEnabled(Cap cap, bool on);
+    // The setters are inline for the case that costs nothing: the state is
+    // known and already in effect (most calls of a frame).
+    void setEnabled(Cap cap, bool on)
+    {
+        if (!unchanged(CapFirst + int(cap), on))
+            changeEnabled(cap, on);
+    }
     // GL_TEXTURE_2D enabled on `unit` (makes it the active unit).
-    void setTexturing(int unit, bool on);
-    void setActiveTexture(int unit);
+    void setTexturing(int unit, bool on)
+    {
+        if (unit < 0 || unit >= textureUnits || !unchanged(Texturing0 + unit, on))
+            changeTexturing(unit, on);
+    }
+    void setActiveTexture(int unit)
+    {
+        if (!unchanged(ActiveUnit, unit))
+            changeActiveTexture(unit);
+    }
     // The active unit (asked of OpenGL when not known).
     int activeTexture();
     // Binds `name` to GL_TEXTURE_2D of the active unit.
     void bindTexture(unsigned name);
     // Binds `name` on `unit` (makes it the active unit).
-    void bindTexture(int unit, unsigned name);
+    void bindTexture(int unit, unsigned name)
+    {
+        if (unit < 0 || unit >= textureUnits || !unchanged(TextureBinding0 + unit, int32_t(name)))
+            changeTexture(unit, name);
+    }
     void setClientActiveTexture(int unit);
-    void useProgram(unsigned program);
-    void setDepthMask(bool on);
+    void useProgram(unsigned program)
+    {
+        if (!unchanged(Program, int32_t(program)))
+            changeProgram(program);
+    }
+    void setDepthMask(bool on)
+    {
+        if (!unchanged(DepthMask, on))
+            changeDepthMask(on);
+    }
     void setBlendFunc(unsigned source, unsigned destination);
     void setShadeModel(unsigned mode);
     void setPolygonMode(unsigned front, unsigned back);
@@ -73,7 +99,11 @@ public:
     void colorWillChange();
     void bindArrayBuffer(unsigned buffer);
     void bindElementBuffer(unsigned buffer);
-    void setMatrixMode(unsigned mode);
+    void setMatrixMode(unsigned mode)
+    {
+        if (!unchanged(MatrixMode, int32_t(mode)))
+            changeMatrixMode(mode);
+    }
     // Loads `matrix` into the projection or the model-view stack (`mode`)
     // and leaves that stack's mode current.
     void loadMatrix(unsigned mode, const ovMatrix4& matrix);
@@ -125,9 +155,21 @@ private:
     using Values = std::array<int32_t, SlotCount>;
 
     bool knows(int slot) const { return (known_ >> slot) & 1u; }
+    void changeEnabled(Cap cap, bool on);
+    void changeTexturing(int unit, bool on);
+    void changeActiveTexture(int unit);
+    void changeTexture(int unit, unsigned name);
+    void changeProgram(unsigned program);
+    void changeDepthMask(bool on);
+    void changeMatrixMode(unsigned mode);
     // Before `count` slots from `first` change: the innermost backup keeps
     // their values (read from GL where they are not known).
-    void willChange(int first, int count);
+    void willChange(int first, int count)
+    {
+        if (innermost_)
+            keepInBackup(first, count);
+    }
+    void keepInBackup(int first, int count);
     void query(int slot);
     void store(int slot, int32_t value) { values_[size_t(slot)] = value, known_ |= uint64_t(1) << slot; }
     bool unchanged(int slot, int32_t value) const { return knows(slot) && values_[size_t(slot)] == value; }

@@ -9,7 +9,8 @@
 # BINARY defaults to build/tuftrun. --top N also lists the N costliest
 # functions of the binary per frame (same difference). Runs at 64x48 under a
 # private Xvfb with llvmpipe's worker threads off (LP_NUM_THREADS=0), so the
-# driver's threads do not blur the count.
+# driver's threads do not blur the count. With PERFRAME_KEEP=DIR the two
+# callgrind files are kept there for callgrind_annotate.
 #
 # Under callgrind a frame takes more than a second, so the overlay's FPS and
 # time lines change every frame and are laid out anew each time; at full
@@ -36,6 +37,9 @@ work=$(mktemp -d)
 xvfb_pid=
 cleanup() {
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  if [ -n "${PERFRAME_KEEP:-}" ]; then
+    mkdir -p "$PERFRAME_KEEP" && cp "$work"/callgrind.* "$PERFRAME_KEEP"/ 2>/dev/null
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
