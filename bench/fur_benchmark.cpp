@@ -98,7 +98,6 @@ void FurBenchmark::beginFrame(float stepSeconds)
         o.camera->notifyEvent(OV_EVENT::ProjChanged, OV_TRUE);
         o.camera->applyToRenderer();
         ovMaterialMgr::getInstance()->classifyMaterials();
-        o.scene->setActiveCamera(o.camera);
         frame_.first = false;
         // The camera never moves: its view matrix reaches the shader once.
         o.furShader->bind();

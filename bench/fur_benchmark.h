@@ -54,7 +54,6 @@ public:
     bool firstFrame() const { return frame_.first; }
     const PostProcessingPass& postProcessing() const { return postProcessing_; }
     float elapsedSeconds() const { return float(thermal_.state.elapsedSeconds); }
-    const std::vector<float>& temperatureHistory() const { return thermal_.sampler.history(); }
     // The newest and highest reading, safe to read from any thread.
     const PublishedTemperature& publishedTemperature() const { return thermal_.sampler.published(); }
     // The render window for the engine shutdown, once the thread has ended.

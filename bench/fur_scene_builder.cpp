@@ -144,12 +144,11 @@ int FurSceneBuilder::build(void* window, int sceneWidth, int sceneHeight, FurSce
     } lights[] = {{"FurLight01", 20.0f, 50.0f, 100.0f}, {"FurLight02", -20.0f, -50.0f, 100.0f}};
     const ovVector4 lightAmbient(0.3f, 0.3f, 0.3f, 1.0f), lightDiffuse(0.8f, 0.8f, 0.6f, 1.0f);
     for (const auto& l : lights) {
-        ovLight* light = ovLightMgr::getInstance()->createLightPoint(l.name, 0.0f, 1000.0f, 1000.0f, 1.0f, 0.0f, 0.0f);
+        ovLight* light = ovLightMgr::getInstance()->createLightPoint(l.name, 1.0f, 0.0f, 0.0f);
         objects_.scene->addObject(light);
         light->setAmbientColor(&lightAmbient);
         light->setDiffuseColor(&lightDiffuse);
         light->getTripod()->setPosition(l.x, l.y, l.z);
-        light->getTripod()->setLookatPoint(0.0f, 0.0f, 0.0f);
         light->notifyEvent(OV_EVENT::FrustumCull, off);
     }
 
@@ -266,8 +265,6 @@ void FurSceneBuilder::buildMeshes(float aspect, const PostProcessingPass& postPr
     objects_.scene->addObject(objects_.furMesh);
     build(objects_.furMesh, geometry.fur);
     objects_.furMesh->setRenderVertexAttribState(OV_VERTEX_ATTRIB::Color, off);
-    objects_.furMesh->notifyEvent(OV_EVENT::ShowNormals, off);
-    objects_.furMesh->notifyEvent(OV_EVENT::ShowBounds, off);
     objects_.furMesh->notifyEvent(OV_EVENT::SmoothShading, off);
     finish(objects_.furMesh, "fur_mat");
     objects_.furMesh->getTripod()->setPosition(0.0f, 0.0f, 0.0f);
@@ -280,8 +277,6 @@ void FurSceneBuilder::buildMeshes(float aspect, const PostProcessingPass& postPr
     build(objects_.innerMesh, geometry.inner);
     objects_.innerMesh->setRenderVertexAttribState(OV_VERTEX_ATTRIB::Color, off);
     objects_.innerMesh->setRenderVertexAttribState(OV_VERTEX_ATTRIB::TexCoord1, off);
-    objects_.innerMesh->notifyEvent(OV_EVENT::ShowNormals, off);
-    objects_.innerMesh->notifyEvent(OV_EVENT::ShowBounds, off);
     objects_.innerMesh->notifyEvent(OV_EVENT::SmoothShading, on);
     finish(objects_.innerMesh, "inner_fur_mat");
     objects_.innerMesh->getTripod()->setPosition(0.0f, 0.0f, 0.0f);

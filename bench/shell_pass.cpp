@@ -26,22 +26,10 @@ void ShellPass::draw(const FurSceneObjects& objects, const FurConstants& constan
     shader->setUniform1f(uniforms.elapsedTime, elapsedMs);
 
     renderer->setActiveTextureUnit(1);
-    const ovTexture* boundLayer = nullptr;
-    const std::vector<ShellStep>& steps = stepsFor(objects, constants);
-    for (int32_t i = 0; i < int32_t(steps.size()); ++i) {
-        const ShellStep& step = steps[size_t(i)];
-        shader->setUniform1f(uniforms.furLength, step.furLength);
-        shader->setUniform1f(uniforms.layer, step.layer);
-        if (!step.texture)
-            continue;
-        if (step.texture != boundLayer) {
-            step.texture->bind(OV_RENDER_PASS_TYPE::Main);
-            boundLayer = step.texture;
-        }
-        renderer->drawMeshData(mesh);
-        if (probe_)
-            probe_->shellDrawn(i);
-    }
+    const std::vector<ovRenderer::ovDrawStep>& steps = stepsFor(objects, constants);
+    auto shellDrawn = [](void* probe, int shell) { static_cast<ShellPassProbe*>(probe)->shellDrawn(shell); };
+    renderer->drawMeshDataSteps(mesh, uniforms.furLength.location, uniforms.layer.location, steps.data(),
+                                int(steps.size()), probe_ ? +shellDrawn : nullptr, probe_);
 
     // Restore: no shader, no arrays, unit 0 active for the passes after.
     shader->unbind();
@@ -62,7 +50,7 @@ const ShellPass::UniformHandles& ShellPass::handlesFor(const ovGpuShader& shader
     return handles_;
 }
 
-const std::vector<ShellPass::ShellStep>& ShellPass::stepsFor(const FurSceneObjects& objects,
+const std::vector<ovRenderer::ovDrawStep>& ShellPass::stepsFor(const FurSceneObjects& objects,
                                                             const FurConstants& constants)
 {
     if (stepsShellCount_ == constants.shellCount && stepsTextureCount_ == constants.furTextureCount &&
@@ -79,7 +67,7 @@ const std::vector<ShellPass::ShellStep>& ShellPass::stepsFor(const FurSceneObjec
         // A layer the engine could not make has nothing to show: its shells are skipped.
         ovTexture* texture =
             k >= 0 && size_t(k) < objects.furTextures.size() ? objects.furTextures[size_t(k)] : nullptr;
-        steps_.push_back({layer, layer * constants.maxFurLength, texture});
+        steps_.push_back({layer * constants.maxFurLength, layer, texture}); // "FurLength", "Layer"
     }
     return steps_;
 }

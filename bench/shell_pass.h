@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/ov_gpu_shader.h"
+#include "engine/ov_renderer.h"
 
 #include <cstdint>
 #include <vector>
@@ -39,14 +40,11 @@ public:
     void draw(const FurSceneObjects& objects, const FurConstants& constants, float elapsedMs);
 
 private:
-    // What one shell needs, worked out once for a set of constants and layer
-    // textures rather than again for every shell of every frame.
-    struct ShellStep {
-        float layer;
-        float furLength;
-        Orvane_nsp::ovTexture* texture; // none: the layer could not be made, the shell is skipped
-    };
-    const std::vector<ShellStep>& stepsFor(const FurSceneObjects& objects, const FurConstants& constants);
+    // What each shell needs ("FurLength", "Layer" and its layer texture;
+    // none: the layer could not be made, the shell is skipped), worked out
+    // once for a set of constants and layer textures rather than again for
+    // every shell of every frame.
+    const std::vector<Orvane_nsp::ovRenderer::ovDrawStep>& stepsFor(const FurSceneObjects& objects, const FurConstants& constants);
 
     struct UniformHandles {
         const Orvane_nsp::ovGpuShader* shader = nullptr;
@@ -57,7 +55,7 @@ private:
 
     ShellPassProbe* probe_;
     UniformHandles handles_;
-    std::vector<ShellStep> steps_;
+    std::vector<Orvane_nsp::ovRenderer::ovDrawStep> steps_;
     // What steps_ was worked out for.
     int32_t stepsShellCount_ = -1;
     int32_t stepsTextureCount_ = -1;

@@ -20,7 +20,6 @@ public:
     void setViewParams(const ovVector4* eye, const ovVector4* lookAt, const ovVector4* up);
     ovMatrix4* getViewMatrix() { return &view_; }
     const ovMatrix4& getProjectionMatrix() const { return projection_; }
-    float getFarPlane() const { return far_; }
 
     ~ovCamera() override;
 

@@ -46,8 +46,6 @@ enum class OV_BLENDING_FACTOR : int {
 enum class OV_EVENT : int {
     FrustumCull = 5,      // skip drawing when outside the view
     SmoothShading = 9,    // Gouraud rather than flat fixed-function shading
-    ShowNormals = 18,     // debug lines along the vertex normals
-    ShowBounds = 19,      // debug box around the object
     AutoSpin = 22,        // update() turns the object by its spin rates
     ViewportChanged = 29, // camera: viewport to be re-applied
     ViewChanged = 30,     // camera: view matrix to be rebuilt
@@ -108,8 +106,6 @@ enum class ovEnumKind { RendererState, FaceType, PolygonMode, BlendingFactor, Ad
 // What a number means to OpenGL; false for a number the engine does not know
 // (the calls that take it then ignore it).
 bool ovToGl(ovEnumKind kind, int number, unsigned* gl);
-// The name of a number, for the trace log ("?" when unknown).
-const char* ovEnumName(ovEnumKind kind, int number);
 
 // The same lookups by type, for the engine's own calls.
 inline bool ovToGl(OV_RENDERER_STATE v, unsigned* gl) { return ovToGl(ovEnumKind::RendererState, int(v), gl); }

@@ -124,7 +124,7 @@ unsigned ovGlyphAtlas::texture()
         return texture_;
     owner_ = renderer->context();
     gl->glGenTextures(1, &texture_);
-    gl->glBindTexture(GL_TEXTURE_2D, texture_);
+    renderer->glState().bindTexture(texture_);
     gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -138,8 +138,10 @@ unsigned ovGlyphAtlas::texture()
 
 void ovGlyphAtlas::releaseGpu()
 {
-    if (texture_ && ovContextIsCurrent(owner_) && ovRenderer::m_pInstance && ovRenderer::m_pInstance->gl())
+    if (texture_ && ovContextIsCurrent(owner_) && ovRenderer::m_pInstance && ovRenderer::m_pInstance->gl()) {
         ovRenderer::m_pInstance->gl()->glDeleteTextures(1, &texture_);
+        ovRenderer::m_pInstance->glState().forgetTexture(texture_);
+    }
     texture_ = 0;
     owner_ = nullptr;
 }

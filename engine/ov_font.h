@@ -69,7 +69,6 @@ public:
     int atlasWidth() const { return cellWidth_ * columns; }
     int atlasHeight() const { return cellHeight_ * rows; }
     // Alpha coverage of the atlas, one byte per pixel, rows from the top.
-    const uint8_t* coverage() const { return coverage_.get(); }
     // True when the glyph of `byte` has any ink.
     bool hasInk(uint8_t byte) const;
     const char* resolvedFamily() const { return family_; }

@@ -168,14 +168,14 @@ int ovGpuShader::uniformLocation(const char* name) const
 
 void ovGpuShader::bind()
 {
-    if (QOpenGLFunctions_2_0* gl = currentGl(); gl && linked_)
-        gl->glUseProgram(program_);
+    if (currentGl() && linked_)
+        ovRenderer::m_pInstance->glState().useProgram(program_);
 }
 
 void ovGpuShader::unbind()
 {
-    if (QOpenGLFunctions_2_0* gl = currentGl())
-        gl->glUseProgram(0);
+    if (currentGl())
+        ovRenderer::m_pInstance->glState().useProgram(0);
 }
 
 void ovGpuShader::setUniform1f(Handle uniform, float value)
@@ -209,8 +209,10 @@ void ovGpuShader::releaseGpu()
 {
     if (ovContextIsCurrent(owner_)) {
         if (QOpenGLFunctions_2_0* gl = currentGl()) {
-            if (program_)
+            if (program_) {
                 gl->glDeleteProgram(program_);
+                ovRenderer::m_pInstance->glState().forgetProgram(program_);
+            }
             if (vertexShader_)
                 gl->glDeleteShader(vertexShader_);
             if (pixelShader_)

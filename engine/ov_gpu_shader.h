@@ -87,7 +87,6 @@ public:
     static ovGPUShaderMgr* getInstance();
     ovGpuShader* createGPUShader(const char* name);
     void destroyGPUShader(ovGpuShader* shader);
-    int getShaderCount() const { return int(shaders_.size()); }
     void releaseGpuResources();
     void clear();
 

@@ -68,7 +68,6 @@ public:
     explicit ovHardwareCaps(ovHardwareAnswers answers) : answers_(std::move(answers)) {}
 
     int getOpenGLMajorVersion() const { return answers_.glMajor; }
-    int getOpenGLMinorVersion() const { return answers_.glMinor; }
     const char* getHardwareModelStr() const { return answers_.glRenderer.c_str(); }
     const char* getOpenGLVersionStr() const { return answers_.glVersion.c_str(); }
     const char* getOpenGLVendorStr() const { return answers_.glVendor.c_str(); }

@@ -6,10 +6,8 @@
 
 namespace Orvane_nsp {
 
-ovLight::ovLight(std::string name, float rangeStart, float rangeEnd, float radius, float constantAttenuation,
-                 float linearAttenuation, float quadraticAttenuation)
-    : ovNode(std::move(name)), rangeStart_(rangeStart), rangeEnd_(rangeEnd), radius_(radius),
-      attenuation_{constantAttenuation, linearAttenuation, quadraticAttenuation}
+ovLight::ovLight(std::string name, float constantAttenuation, float linearAttenuation, float quadraticAttenuation)
+    : ovNode(std::move(name)), attenuation_{constantAttenuation, linearAttenuation, quadraticAttenuation}
 {
 }
 
@@ -33,7 +31,7 @@ void ovLight::applyAsLight(int index) const
     const GLenum light = GLenum(GL_LIGHT0 + index);
     const ovVector4& p = tripod_.getPosition();
     const float position[4] = {p.x, p.y, p.z, 1.0f};
-    gl->glEnable(light);
+    ovRenderer::m_pInstance->glState().setEnabled(ovGlState::Cap(int(ovGlState::Cap::Light0) + index), true);
     gl->glLightfv(light, GL_AMBIENT, &ambient_.x);
     gl->glLightfv(light, GL_DIFFUSE, &diffuse_.x);
     gl->glLightfv(light, GL_SPECULAR, &diffuse_.x);
@@ -45,12 +43,11 @@ void ovLight::applyAsLight(int index) const
     gl->glLightf(light, GL_QUADRATIC_ATTENUATION, none ? 0.0f : attenuation_[2]);
 }
 
-ovLight* ovLightMgr::createLightPoint(const char* name, float rangeStart, float rangeEnd, float radius,
-                                      float constantAttenuation, float linearAttenuation,
+ovLight* ovLightMgr::createLightPoint(const char* name, float constantAttenuation, float linearAttenuation,
                                       float quadraticAttenuation)
 {
-    return ovNodePool::getInstance()->adopt(std::make_unique<ovLight>(
-        name ? name : "", rangeStart, rangeEnd, radius, constantAttenuation, linearAttenuation, quadraticAttenuation));
+    return ovNodePool::getInstance()->adopt(
+        std::make_unique<ovLight>(name ? name : "", constantAttenuation, linearAttenuation, quadraticAttenuation));
 }
 
 } // namespace Orvane_nsp

@@ -12,7 +12,12 @@
 namespace Orvane_nsp {
 
 namespace {
-QOpenGLFunctions_2_0* currentGl() { return ovRenderer::m_pInstance ? ovRenderer::m_pInstance->gl() : nullptr; }
+ovGlState* currentState()
+{
+    ovRenderer* renderer = ovRenderer::m_pInstance;
+    return renderer && renderer->gl() ? &renderer->glState() : nullptr;
+}
+using Cap = ovGlState::Cap;
 } // namespace
 
 ovRendererCtx::ovRendererCtx()
@@ -85,11 +90,6 @@ void ovMaterial::setSpecularColor(const ovVector4* color)
     if (color)
         specular_ = *color;
 }
-void ovMaterial::setEmissiveColor(const ovVector4* color)
-{
-    if (color)
-        emissive_ = *color;
-}
 void ovMaterial::setShininess(float shininess) { shininess_ = std::clamp(shininess, 0.0f, 128.0f); }
 
 void ovMaterial::addTexture(ovTexture* texture, int unit)
@@ -117,75 +117,55 @@ void ovMaterial::setGpuShader(ovGpuShader* shader, OV_GPU_SHADER_TYPE type)
 
 void ovMaterial::applyRasterizerStateToRenderer(OV_RENDER_PASS_TYPE)
 {
-    QOpenGLFunctions_2_0* gl = currentGl();
-    if (!gl)
+    ovGlState* state = currentState();
+    if (!state)
         return;
-    if (ctx_.frontPolygonMode() == ctx_.backPolygonMode()) {
-        gl->glPolygonMode(GL_FRONT_AND_BACK, ctx_.frontPolygonMode());
-    } else {
-        gl->glPolygonMode(GL_FRONT, ctx_.frontPolygonMode());
-        gl->glPolygonMode(GL_BACK, ctx_.backPolygonMode());
-    }
-    if (ctx_.getRenderingState(OV_RENDERER_STATE::DepthTest))
-        gl->glEnable(GL_DEPTH_TEST);
-    else
-        gl->glDisable(GL_DEPTH_TEST);
-    gl->glDepthMask(ctx_.getRenderingState(OV_RENDERER_STATE::DepthWrite) ? GL_TRUE : GL_FALSE);
-    if (ctx_.getRenderingState(OV_RENDERER_STATE::AlphaTest))
-        gl->glEnable(GL_ALPHA_TEST);
-    else
-        gl->glDisable(GL_ALPHA_TEST);
+    state->setPolygonMode(ctx_.frontPolygonMode(), ctx_.backPolygonMode());
+    state->setEnabled(Cap::DepthTest, ctx_.getRenderingState(OV_RENDERER_STATE::DepthTest));
+    state->setDepthMask(ctx_.getRenderingState(OV_RENDERER_STATE::DepthWrite));
+    state->setEnabled(Cap::AlphaTest, ctx_.getRenderingState(OV_RENDERER_STATE::AlphaTest));
 }
 
 void ovMaterial::applyMaterialColorsToRenderer(OV_RENDER_PASS_TYPE)
 {
-    QOpenGLFunctions_2_0* gl = currentGl();
-    if (!gl)
+    ovGlState* state = currentState();
+    if (!state)
         return;
+    QOpenGLFunctions_2_0* gl = ovRenderer::m_pInstance->gl();
     gl->glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &ambient_.x);
     gl->glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &diffuse_.x);
     gl->glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, &specular_.x);
     gl->glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, &emissive_.x);
     gl->glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, shininess_);
-    if (ctx_.getRenderingState(OV_RENDERER_STATE::Lighting))
-        gl->glEnable(GL_LIGHTING);
-    else
-        gl->glDisable(GL_LIGHTING);
+    state->setEnabled(Cap::Lighting, ctx_.getRenderingState(OV_RENDERER_STATE::Lighting));
 }
 
 void ovMaterial::applyTexturesToRenderer(OV_RENDER_PASS_TYPE)
 {
-    QOpenGLFunctions_2_0* gl = currentGl();
-    if (!gl)
+    ovGlState* state = currentState();
+    if (!state)
         return;
     const bool texturing = ctx_.getRenderingState(OV_RENDERER_STATE::Texture2D);
     for (int unit = maxTextureUnits - 1; unit >= 0; --unit) {
-        gl->glActiveTexture(GLenum(GL_TEXTURE0 + unit));
         if (textures_[unit]) {
+            state->setActiveTexture(unit);
             textures_[unit]->bind(OV_RENDER_PASS_TYPE::Main);
-            if (texturing)
-                gl->glEnable(GL_TEXTURE_2D);
-            else
-                gl->glDisable(GL_TEXTURE_2D);
-        } else {
-            gl->glDisable(GL_TEXTURE_2D);
         }
+        state->setTexturing(unit, texturing && textures_[unit]);
     }
-    // Ends on unit 0.
+    state->setActiveTexture(0); // ends on unit 0
 }
 
 void ovMaterial::applyBlendingStateToRenderer(OV_RENDER_PASS_TYPE)
 {
-    QOpenGLFunctions_2_0* gl = currentGl();
-    if (!gl)
+    ovGlState* state = currentState();
+    if (!state)
         return;
-    if (ctx_.getRenderingState(OV_RENDERER_STATE::Blending)) {
-        gl->glEnable(GL_BLEND);
-        gl->glBlendFunc(ctx_.blendSource(), ctx_.blendDestination());
-    } else {
-        gl->glDisable(GL_BLEND);
-    }
-    OV_CHECK_GL(gl);
+    const bool blending = ctx_.getRenderingState(OV_RENDERER_STATE::Blending);
+    state->setEnabled(Cap::Blend, blending);
+    if (blending)
+        state->setBlendFunc(ctx_.blendSource(), ctx_.blendDestination());
+    OV_CHECK_GL(ovRenderer::m_pInstance->gl());
 }
 
 void ovMaterial::applyAll(OV_RENDER_PASS_TYPE pass)

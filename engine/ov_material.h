@@ -53,17 +53,13 @@ public:
     void setAmbientColor(const ovVector4* color);
     void setDiffuseColor(const ovVector4* color);
     void setSpecularColor(const ovVector4* color);
-    void setEmissiveColor(const ovVector4* color);
     void setShininess(float shininess);
-    const ovVector4& getAmbientColor() const { return ambient_; }
-    const ovVector4& getDiffuseColor() const { return diffuse_; }
 
     ovRendererCtx* getRendererCtx() { return &ctx_; }
     // The texture on unit `unit`, or with nextFreeUnit on the next free unit.
     static constexpr int nextFreeUnit = -1;
     void addTexture(ovTexture* texture, int unit);
     ovTexture* getTexture(int unit) const;
-    int getTextureCount() const { return textureCount_; }
     void setGpuShader(ovGpuShader* shader, OV_GPU_SHADER_TYPE type);
     ovGpuShader* getGpuShader() const { return shader_; }
 

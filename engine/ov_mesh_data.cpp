@@ -24,11 +24,6 @@ void ovMeshData::setOptionsState(OV_MESH_DATA_OPTION option, OV_BOOLEAN on)
     }
 }
 
-bool ovMeshData::getOptionsState(OV_MESH_DATA_OPTION option) const
-{
-    return option == OV_MESH_DATA_OPTION::GpuBuffers && gpuBuffers_;
-}
-
 void ovMeshData::setVerticesColor(float red, float green, float blue, float alpha)
 {
     const uint8_t color[4] = {toByte(red), toByte(green), toByte(blue), toByte(alpha)};
@@ -57,7 +52,7 @@ bool ovMeshData::prepareVertexBuffer()
     owner_ = renderer->context();
     if (!vertexBuffer_)
         gl->glGenBuffers(1, &vertexBuffer_);
-    gl->glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    renderer->glState().bindArrayBuffer(vertexBuffer_);
     if (verticesChanged_) {
         gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices_.size() * sizeof(ovVertex)), vertices_.data(),
                          GL_STATIC_DRAW);
@@ -80,7 +75,7 @@ bool ovMeshData::prepareIndexBuffer()
     owner_ = renderer->context();
     if (!indexBuffer_)
         gl->glGenBuffers(1, &indexBuffer_);
-    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    renderer->glState().bindElementBuffer(indexBuffer_);
     if (indicesChanged_) {
         gl->glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices_.size() * sizeof(uint32_t)), indices_.data(),
                          GL_STATIC_DRAW);
@@ -97,6 +92,8 @@ void ovMeshData::releaseGpu()
         if (gl) {
             const GLuint names[2] = {vertexBuffer_, indexBuffer_};
             gl->glDeleteBuffers(2, names);
+            for (GLuint name : names)
+                ovRenderer::m_pInstance->glState().forgetBuffer(name);
         }
     }
     vertexBuffer_ = indexBuffer_ = 0;

@@ -30,10 +30,8 @@ public:
     std::vector<uint32_t>& indices() { return indices_; }
     const std::vector<uint32_t>& indices() const { return indices_; }
     int getNumFaces() const { return int(indices_.size() / 3); }
-    int getNumVertices() const { return int(vertices_.size()); }
 
     void setOptionsState(OV_MESH_DATA_OPTION option, OV_BOOLEAN on);
-    bool getOptionsState(OV_MESH_DATA_OPTION option) const;
     // Every vertex gets this colour (components 0 to 1).
     void setVerticesColor(float red, float green, float blue, float alpha);
     // Which attributes are sent when drawing (a set of OV_VERTEX_ATTRIB bits). Without
@@ -46,8 +44,6 @@ public:
 
     // The renderer's side.
     bool usesGpuBuffers() const { return gpuBuffers_; }
-    unsigned vertexBuffer() const { return vertexBuffer_; }
-    unsigned indexBuffer() const { return indexBuffer_; }
     bool prepareVertexBuffer();
     bool prepareIndexBuffer();
     // Deletes the buffer objects when their context is current; otherwise

@@ -36,7 +36,6 @@ float wrapDegrees(float angle)
 } // namespace
 
 void ovTripod::setPosition(float x, float y, float z) { position_ = {x, y, z, 1.0f}; }
-void ovTripod::setLookatPoint(float x, float y, float z) { lookAt_ = {x, y, z, 1.0f}; }
 
 void ovTripod::turn(const ovMatrix4& rotation, OV_TRANSFORM_SPACE space)
 {
@@ -44,8 +43,6 @@ void ovTripod::turn(const ovMatrix4& rotation, OV_TRANSFORM_SPACE space)
 }
 
 void ovTripod::pitch(float degrees, OV_TRANSFORM_SPACE space) { turn(ovMatrix4::rotation(degrees, 1, 0, 0), space); }
-void ovTripod::yaw(float degrees, OV_TRANSFORM_SPACE space) { turn(ovMatrix4::rotation(degrees, 0, 1, 0), space); }
-void ovTripod::roll(float degrees, OV_TRANSFORM_SPACE space) { turn(ovMatrix4::rotation(degrees, 0, 0, 1), space); }
 
 void ovShader::addMaterial(ovMaterial* material)
 {
@@ -355,8 +352,8 @@ bool ovObject::outsideView() const
 void ovObject::drawWithMaterials()
 {
     ovRenderer* renderer = ovRenderer::m_pInstance;
-    QOpenGLFunctions_2_0* gl = currentGl();
-    gl->glShadeModel(isEventRaised(OV_EVENT::SmoothShading) ? GL_SMOOTH : GL_FLAT);
+    ovGlState& state = renderer->glState();
+    state.setShadeModel(isEventRaised(OV_EVENT::SmoothShading) ? GL_SMOOTH : GL_FLAT);
     auto drawPass = [&](ovMaterial* material, int firstIndex, int indexCount) {
         material->applyAll(OV_RENDER_PASS_TYPE::Main);
         ovGpuShader* shader = material->getGpuShader();
@@ -373,40 +370,7 @@ void ovObject::drawWithMaterials()
         for (int i = 0; i < shader_.getMaterialCount(); ++i)
             drawPass(shader_.getMaterial(i), 0, int(meshData_.indices().size()));
     }
-    gl->glShadeModel(GL_SMOOTH);
-}
-
-void ovObject::drawDebugLines()
-{
-    QOpenGLFunctions_2_0* gl = currentGl();
-    gl->glUseProgram(0);
-    gl->glDisable(GL_LIGHTING);
-    gl->glDisable(GL_TEXTURE_2D);
-    gl->glDisable(GL_BLEND);
-    if (isEventRaised(OV_EVENT::ShowNormals)) {
-        gl->glColor3f(0.2f, 0.6f, 1.0f);
-        gl->glBegin(GL_LINES);
-        for (const ovVertex& v : meshData_.vertices()) {
-            gl->glVertex3fv(v.position);
-            gl->glVertex3f(v.position[0] + v.normal[0] * 3.0f, v.position[1] + v.normal[1] * 3.0f,
-                           v.position[2] + v.normal[2] * 3.0f);
-        }
-        gl->glEnd();
-    }
-    if (isEventRaised(OV_EVENT::ShowBounds)) {
-        const float r = bounds_.w;
-        gl->glColor3f(1.0f, 1.0f, 1.0f);
-        for (int axis = 0; axis < 3; ++axis) {
-            gl->glBegin(GL_LINE_LOOP);
-            for (int i = 0; i < 48; ++i) {
-                const float a = float(i) * 6.2831853f / 48.0f;
-                const float c = std::cos(a) * r, s = std::sin(a) * r;
-                const float p[3][3] = {{0, c, s}, {c, 0, s}, {c, s, 0}};
-                gl->glVertex3f(bounds_.x + p[axis][0], bounds_.y + p[axis][1], bounds_.z + p[axis][2]);
-            }
-            gl->glEnd();
-        }
-    }
+    state.setShadeModel(GL_SMOOTH);
 }
 
 void ovObject::render(float)
@@ -422,8 +386,6 @@ void ovObject::render(float)
     drawWithMaterials();
     renderer->unbindIndexData(&meshData_);
     renderer->unbindVertexData(&meshData_);
-    if (isEventRaised(OV_EVENT::ShowNormals) || isEventRaised(OV_EVENT::ShowBounds))
-        drawDebugLines();
     OV_CHECK_GL(renderer->gl());
 }
 

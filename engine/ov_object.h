@@ -18,18 +18,13 @@ class ovTripod {
 public:
     void setPosition(float x, float y, float z);
     const ovVector4& getPosition() const { return position_; }
-    void setLookatPoint(float x, float y, float z);
-    const ovVector4& getLookatPoint() const { return lookAt_; }
     // Turns about the x axis: the node's own (space 0) or the world's (1).
     void pitch(float degrees, OV_TRANSFORM_SPACE space);
-    void yaw(float degrees, OV_TRANSFORM_SPACE space);
-    void roll(float degrees, OV_TRANSFORM_SPACE space);
     const ovMatrix4& getOrientation() const { return orientation_; }
 
 private:
     void turn(const ovMatrix4& rotation, OV_TRANSFORM_SPACE space);
     ovVector4 position_{0.0f, 0.0f, 0.0f, 1.0f};
-    ovVector4 lookAt_{0.0f, 0.0f, -1.0f, 1.0f};
     ovMatrix4 orientation_;
 };
 
@@ -124,7 +119,6 @@ public:
 protected:
     void drawWithMaterials();
     bool outsideView() const;
-    void drawDebugLines();
 
     struct FaceGroup {
         ovMaterial* material;
@@ -152,7 +146,6 @@ public:
         return raw;
     }
     void destroy(ovNode* node);
-    int getNodeCount() const { return int(nodes_.size()); }
     void releaseGpuResources();
     void clear();
 

@@ -58,29 +58,33 @@ ovVector4 ovQuad::getVertexPosition(int index) const
 void ovQuad::render(float)
 {
     ovRenderer* renderer = ovRenderer::m_pInstance;
-    QOpenGLFunctions_2_0* gl = renderer ? renderer->gl() : nullptr;
-    if (!gl)
+    if (!renderer || !renderer->gl())
         return;
+    // What the quad changes (its material's state, the arrays) ends with
+    // the overlay.
     renderer->beginOverlay();
+    ovGlState& state = renderer->glState();
     const ovVector4& p = tripod_.getPosition();
-    gl->glMatrixMode(GL_MODELVIEW);
-    gl->glLoadIdentity();
-    gl->glTranslatef(p.x, p.y, 0.0f);
+    ovMatrix4 place;
+    place.at(0, 3) = p.x;
+    place.at(1, 3) = p.y;
+    state.loadMatrix(GL_MODELVIEW, place);
     renderer->bindVertexData(&meshData_);
     renderer->bindIndexData(&meshData_);
     auto drawPass = [&](ovMaterial* material) {
+        using Cap = ovGlState::Cap;
         if (material) {
             material->applyAll(OV_RENDER_PASS_TYPE::Main);
         } else { // plain vertex colour
-            gl->glDisable(GL_LIGHTING);
-            gl->glDisable(GL_TEXTURE_2D);
-            gl->glDisable(GL_BLEND);
-            gl->glDisable(GL_ALPHA_TEST);
+            state.setEnabled(Cap::Lighting, false);
+            state.setTexturing(state.activeTexture(), false);
+            state.setEnabled(Cap::Blend, false);
+            state.setEnabled(Cap::AlphaTest, false);
         }
         // Overlays never touch depth, whatever their material says.
-        gl->glDisable(GL_DEPTH_TEST);
-        gl->glDepthMask(GL_FALSE);
-        gl->glUseProgram(0);
+        state.setEnabled(Cap::DepthTest, false);
+        state.setDepthMask(false);
+        state.useProgram(0);
         renderer->drawMeshData(&meshData_);
     };
     if (shader_.getMaterialCount() == 0)
@@ -89,7 +93,6 @@ void ovQuad::render(float)
         drawPass(shader_.getMaterial(i));
     renderer->unbindIndexData(&meshData_);
     renderer->unbindVertexData(&meshData_);
-    gl->glDepthMask(GL_TRUE);
     renderer->endOverlay();
 }
 

@@ -63,7 +63,7 @@ OV_RETURN_CODE ovRenderTarget::createColorTarget(const char* name, int width, in
     color_->setFilteringMode(OV_TFM::Bilinear);
     color_->bind(OV_RENDER_PASS_TYPE::Main);
     gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    gl->glBindTexture(GL_TEXTURE_2D, 0);
+    ovRenderer::m_pInstance->glState().bindTexture(0);
 
     gl->glGenFramebuffers(1, &textureFramebuffer_);
     gl->glBindFramebuffer(GL_FRAMEBUFFER, textureFramebuffer_);
@@ -116,9 +116,13 @@ void ovRenderTarget::activate()
     // The window may itself draw into a framebuffer object (multisampling);
     // whatever was bound is what deactivate goes back to.
     gl->glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer_);
+    // Read, not taken from the tracker: whoever drew before may have set
+    // it without the engine.
     gl->glGetIntegerv(GL_VIEWPORT, previousViewport_);
     gl->glBindFramebuffer(GL_FRAMEBUFFER, sampleFramebuffer_ ? sampleFramebuffer_ : textureFramebuffer_);
-    gl->glViewport(0, 0, width_, height_);
+    ovGlState& state = ovRenderer::m_pInstance->glState();
+    state.forgetViewport();
+    state.setViewport(0, 0, width_, height_);
     active_ = true;
 }
 
@@ -135,7 +139,8 @@ void ovRenderTarget::deactivate()
                                                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     gl->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previousFramebuffer_));
-    gl->glViewport(previousViewport_[0], previousViewport_[1], previousViewport_[2], previousViewport_[3]);
+    ovRenderer::m_pInstance->glState().setViewport(previousViewport_[0], previousViewport_[1], previousViewport_[2],
+                                                   previousViewport_[3]);
     OV_CHECK_GL(gl);
     active_ = false;
 }

@@ -3,6 +3,7 @@
 #include "engine/ov_font.h"
 #include "engine/ov_gl_check.h"
 #include "engine/ov_mesh_data.h"
+#include "engine/ov_texture.h"
 #include "engine/ov_trace_mgr.h"
 
 #include <QOpenGLContext>
@@ -23,7 +24,12 @@ bool ovContextIsCurrent(const QOpenGLContext* context)
 }
 
 ovRenderer::ovRenderer() = default;
-ovRenderer::~ovRenderer() = default;
+
+ovRenderer::~ovRenderer()
+{
+    // A pair left open has nothing to put back into a context that may be gone.
+    state_.attach(nullptr);
+}
 
 OV_RETURN_CODE ovRenderer::initRenderer()
 {
@@ -46,9 +52,10 @@ OV_RETURN_CODE ovRenderer::initRenderer()
     ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Info, "initRenderer: %d samples in effect", samples);
 
     // The default state every material and overlay pass starts from.
-    gl_->glEnable(GL_DEPTH_TEST);
+    state_.attach(gl_);
+    state_.setEnabled(ovGlState::Cap::DepthTest, true);
     gl_->glDepthFunc(GL_LEQUAL);
-    gl_->glDepthMask(GL_TRUE);
+    state_.setDepthMask(true);
     gl_->glCullFace(GL_BACK);
     gl_->glFrontFace(GL_CCW);
     gl_->glAlphaFunc(GL_GREATER, 0.0f);
@@ -62,6 +69,7 @@ OV_RETURN_CODE ovRenderer::initRenderer()
 
 void ovRenderer::detachContext()
 {
+    state_.attach(nullptr);
     gl_ = nullptr;
     context_ = nullptr;
 }
@@ -78,8 +86,11 @@ void ovRenderer::beginFrame(OV_FRAME_TYPE)
 {
     if (!gl_)
         return;
+    // Between two frames the toolkit presented the last one, and pictures
+    // may have been taken: nothing the tracker knew is taken for granted.
+    state_.invalidate();
     // Clearing obeys the write masks: open them first.
-    gl_->glDepthMask(GL_TRUE);
+    state_.setDepthMask(true);
     gl_->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl_->glClearColor(clearColor_[0], clearColor_[1], clearColor_[2], clearColor_[3]);
 }
@@ -94,17 +105,25 @@ void ovRenderer::clearBuffers()
 
 void ovRenderer::setState(OV_RENDERER_STATE state, bool on)
 {
-    unsigned cap = 0;
-    if (!gl_ || !ovToGl(state, &cap))
+    if (!gl_)
         return;
-    if (state == OV_RENDERER_STATE::CullFace)
-        cullFace_ = on;
-    if (state == OV_RENDERER_STATE::DepthWrite)
-        gl_->glDepthMask(on ? GL_TRUE : GL_FALSE);
-    else if (on)
-        gl_->glEnable(cap);
-    else
-        gl_->glDisable(cap);
+    using Cap = ovGlState::Cap;
+    switch (state) {
+    case OV_RENDERER_STATE::CullFace: state_.setEnabled(Cap::CullFace, on); break;
+    case OV_RENDERER_STATE::AlphaTest: state_.setEnabled(Cap::AlphaTest, on); break;
+    case OV_RENDERER_STATE::DepthWrite: state_.setDepthMask(on); break;
+    case OV_RENDERER_STATE::DepthTest: state_.setEnabled(Cap::DepthTest, on); break;
+    case OV_RENDERER_STATE::Texture2D: state_.setTexturing(activeTextureUnit(), on); break;
+    case OV_RENDERER_STATE::Lighting: state_.setEnabled(Cap::Lighting, on); break;
+    case OV_RENDERER_STATE::Blending: state_.setEnabled(Cap::Blend, on); break;
+    case OV_RENDERER_STATE::Multisample: state_.setEnabled(Cap::Multisample, on); break;
+    case OV_RENDERER_STATE::LineStipple: state_.setEnabled(Cap::LineStipple, on); break;
+    }
+}
+
+int ovRenderer::activeTextureUnit()
+{
+    return state_.activeTexture();
 }
 
 void ovRenderer::enableState(OV_RENDERER_STATE state) { setState(state, true); }
@@ -112,28 +131,25 @@ void ovRenderer::disableState(OV_RENDERER_STATE state) { setState(state, false);
 
 void ovRenderer::setActiveTextureUnit(int unit)
 {
-    if (gl_ && unit >= 0 && unit < 8)
-        gl_->glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+    if (gl_)
+        state_.setActiveTexture(unit);
 }
 
 void ovRenderer::drawScreenQuad(int width, int height, int extentX, int extentY, float z)
 {
     if (!gl_ || width < 1 || height < 1)
         return;
-    gl_->glPushAttrib(GL_ENABLE_BIT | GL_VIEWPORT_BIT | GL_DEPTH_BUFFER_BIT);
-    gl_->glViewport(0, 0, width, height);
-    gl_->glDisable(GL_DEPTH_TEST);
-    gl_->glDepthMask(GL_FALSE);
-    gl_->glDisable(GL_BLEND);
-    gl_->glDisable(GL_CULL_FACE);
-    gl_->glDisable(GL_LIGHTING);
-    gl_->glDisable(GL_ALPHA_TEST);
-    gl_->glMatrixMode(GL_PROJECTION);
-    gl_->glPushMatrix();
-    gl_->glLoadIdentity();
-    gl_->glMatrixMode(GL_MODELVIEW);
-    gl_->glPushMatrix();
-    gl_->glLoadIdentity();
+    ovGlStateBackup backup(state_);
+    using Cap = ovGlState::Cap;
+    state_.setViewport(0, 0, width, height);
+    state_.setEnabled(Cap::DepthTest, false);
+    state_.setDepthMask(false);
+    state_.setEnabled(Cap::Blend, false);
+    state_.setEnabled(Cap::CullFace, false);
+    state_.setEnabled(Cap::Lighting, false);
+    state_.setEnabled(Cap::AlphaTest, false);
+    state_.loadMatrix(GL_PROJECTION, ovMatrix4::identity());
+    state_.loadMatrix(GL_MODELVIEW, ovMatrix4::identity());
     const float x = float(extentX) * 0.5f, y = float(extentY) * 0.5f;
     gl_->glBegin(GL_QUADS);
     gl_->glMultiTexCoord2f(GL_TEXTURE0, 0.0f, 0.0f);
@@ -145,11 +161,6 @@ void ovRenderer::drawScreenQuad(int width, int height, int extentX, int extentY,
     gl_->glMultiTexCoord2f(GL_TEXTURE0, 0.0f, 1.0f);
     gl_->glVertex3f(-x, y, z);
     gl_->glEnd();
-    gl_->glPopMatrix();
-    gl_->glMatrixMode(GL_PROJECTION);
-    gl_->glPopMatrix();
-    gl_->glMatrixMode(GL_MODELVIEW);
-    gl_->glPopAttrib();
     OV_CHECK_GL(gl_);
 }
 
@@ -161,33 +172,34 @@ void ovRenderer::bindVertexData(ovMeshData* data)
     if (data->usesGpuBuffers() && data->prepareVertexBuffer()) {
         base = nullptr; // offsets into the bound buffer
     } else {
-        gl_->glBindBuffer(GL_ARRAY_BUFFER, 0);
+        state_.bindArrayBuffer(0);
         base = reinterpret_cast<const char*>(data->vertices().data());
     }
+    using Cap = ovGlState::Cap;
     const GLsizei stride = sizeof(ovVertex);
     const OV_VERTEX_ATTRIB attribs = data->renderAttribs();
-    gl_->glEnableClientState(GL_VERTEX_ARRAY);
+    state_.setEnabled(Cap::VertexArray, true);
     gl_->glVertexPointer(3, GL_FLOAT, stride, base + offsetof(ovVertex, position));
-    if (ovHasAttrib(attribs, OV_VERTEX_ATTRIB::Normal)) {
-        gl_->glEnableClientState(GL_NORMAL_ARRAY);
+    const bool normals = ovHasAttrib(attribs, OV_VERTEX_ATTRIB::Normal);
+    state_.setEnabled(Cap::NormalArray, normals);
+    if (normals)
         gl_->glNormalPointer(GL_FLOAT, stride, base + offsetof(ovVertex, normal));
-    } else {
-        gl_->glDisableClientState(GL_NORMAL_ARRAY);
-    }
-    gl_->glClientActiveTexture(GL_TEXTURE0);
-    if (ovHasAttrib(attribs, OV_VERTEX_ATTRIB::TexCoord0)) {
-        gl_->glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    state_.setClientActiveTexture(0);
+    const bool texCoords = ovHasAttrib(attribs, OV_VERTEX_ATTRIB::TexCoord0);
+    state_.setEnabled(Cap::TexCoordArray, texCoords);
+    if (texCoords)
         gl_->glTexCoordPointer(2, GL_FLOAT, stride, base + offsetof(ovVertex, texCoord));
-    } else {
-        gl_->glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    }
-    if (ovHasAttrib(attribs, OV_VERTEX_ATTRIB::Color)) {
-        gl_->glEnableClientState(GL_COLOR_ARRAY);
+    const bool colors = ovHasAttrib(attribs, OV_VERTEX_ATTRIB::Color);
+    state_.setEnabled(Cap::ColorArray, colors);
+    if (colors) {
         gl_->glColorPointer(4, GL_UNSIGNED_BYTE, stride, base + offsetof(ovVertex, color));
+        // Drawing from a colour array leaves the current colour undefined.
+        state_.colorWillChange();
     } else {
-        gl_->glDisableClientState(GL_COLOR_ARRAY);
+        // The byte-to-float conversion OpenGL does for glColor4ub.
         const uint8_t* color = data->vertices().front().color;
-        gl_->glColor4ub(color[0], color[1], color[2], color[3]);
+        state_.setColor(float(color[0]) / 255.0f, float(color[1]) / 255.0f, float(color[2]) / 255.0f,
+                        float(color[3]) / 255.0f);
     }
     OV_CHECK_GL(gl_);
 }
@@ -199,7 +211,7 @@ void ovRenderer::bindIndexData(ovMeshData* data)
         return;
     if (data->usesGpuBuffers() && data->prepareIndexBuffer())
         return;
-    gl_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    state_.bindElementBuffer(0);
     indexBase_ = data->indices().data();
 }
 
@@ -218,10 +230,38 @@ void ovRenderer::drawMeshDataRange(ovMeshData* data, int firstIndex, int indexCo
     OV_CHECK_GL(gl_);
 }
 
+void ovRenderer::drawMeshDataSteps(ovMeshData* data, int uniform0, int uniform1, const ovDrawStep* steps,
+                                   int count, AfterDraw afterDraw, void* context)
+{
+    if (!gl_ || !data || !steps || data->indices().empty())
+        return;
+    const GLsizei indexCount = GLsizei(data->indices().size());
+    const void* indices = indexBase_;
+    const ovTexture* bound = nullptr;
+    for (int i = 0; i < count; ++i) {
+        const ovDrawStep& step = steps[i];
+        if (uniform0 >= 0)
+            gl_->glUniform1f(uniform0, step.value0);
+        if (uniform1 >= 0)
+            gl_->glUniform1f(uniform1, step.value1);
+        if (!step.texture)
+            continue;
+        // Several steps in a row share a texture: bound when it changes.
+        if (step.texture != bound) {
+            step.texture->bind(OV_RENDER_PASS_TYPE::Main);
+            bound = step.texture;
+        }
+        gl_->glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, indices);
+        if (afterDraw)
+            afterDraw(context, i);
+    }
+    OV_CHECK_GL(gl_);
+}
+
 void ovRenderer::unbindIndexData(ovMeshData*)
 {
     if (gl_)
-        gl_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        state_.bindElementBuffer(0);
     indexBase_ = nullptr;
 }
 
@@ -229,12 +269,13 @@ void ovRenderer::unbindVertexData(ovMeshData*)
 {
     if (!gl_)
         return;
-    gl_->glDisableClientState(GL_VERTEX_ARRAY);
-    gl_->glDisableClientState(GL_NORMAL_ARRAY);
-    gl_->glDisableClientState(GL_COLOR_ARRAY);
-    gl_->glClientActiveTexture(GL_TEXTURE0);
-    gl_->glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    gl_->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    using Cap = ovGlState::Cap;
+    state_.setEnabled(Cap::VertexArray, false);
+    state_.setEnabled(Cap::NormalArray, false);
+    state_.setEnabled(Cap::ColorArray, false);
+    state_.setClientActiveTexture(0);
+    state_.setEnabled(Cap::TexCoordArray, false);
+    state_.bindArrayBuffer(0);
 }
 
 void ovRenderer::setTargetSize(int width, int height)
@@ -250,7 +291,7 @@ void ovRenderer::setViewport(int x, int y, int width, int height)
     viewport_[2] = std::max(0, width);
     viewport_[3] = std::max(0, height);
     if (gl_)
-        gl_->glViewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
+        state_.setViewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
 }
 
 void ovRenderer::setProjectionMatrix(const ovMatrix4& projection)
@@ -258,119 +299,84 @@ void ovRenderer::setProjectionMatrix(const ovMatrix4& projection)
     projection_ = projection;
     if (!gl_)
         return;
-    gl_->glMatrixMode(GL_PROJECTION);
-    gl_->glLoadMatrixf(projection_.m);
-    gl_->glMatrixMode(GL_MODELVIEW);
+    state_.loadMatrix(GL_PROJECTION, projection_);
+    state_.setMatrixMode(GL_MODELVIEW);
 }
 
 void ovRenderer::setViewMatrix(const ovMatrix4& view)
 {
     view_ = view;
-    if (!gl_)
-        return;
-    gl_->glMatrixMode(GL_MODELVIEW);
-    gl_->glLoadMatrixf(view_.m);
+    if (gl_)
+        state_.loadMatrix(GL_MODELVIEW, view_);
 }
 
 void ovRenderer::loadModelMatrix(const ovMatrix4& model)
 {
-    if (!gl_)
-        return;
-    const ovMatrix4 modelView = view_ * model;
-    gl_->glMatrixMode(GL_MODELVIEW);
-    gl_->glLoadMatrixf(modelView.m);
-}
-
-void ovRenderer::restoreSceneTransforms()
-{
-    gl_->glMatrixMode(GL_PROJECTION);
-    gl_->glLoadMatrixf(projection_.m);
-    gl_->glMatrixMode(GL_MODELVIEW);
-    gl_->glLoadMatrixf(view_.m);
+    if (gl_)
+        state_.loadMatrix(GL_MODELVIEW, view_ * model);
 }
 
 void ovRenderer::beginOverlay()
 {
-    if (!gl_)
+    if (!gl_ || overlayBackup_)
         return;
+    overlayBackup_.emplace(state_);
     const float halfWidth = float(std::max(1, targetWidth_)) * 0.5f;
     const float halfHeight = float(std::max(1, targetHeight_)) * 0.5f;
-    const ovMatrix4 overlay = ovMatrix4::ortho(-halfWidth, halfWidth, -halfHeight, halfHeight, -1.0f, 1.0f);
-    gl_->glMatrixMode(GL_PROJECTION);
-    gl_->glLoadMatrixf(overlay.m);
-    gl_->glMatrixMode(GL_MODELVIEW);
-    gl_->glLoadIdentity();
-    gl_->glDisable(GL_DEPTH_TEST);
+    state_.loadMatrix(GL_PROJECTION,
+                      ovMatrix4::ortho(-halfWidth, halfWidth, -halfHeight, halfHeight, -1.0f, 1.0f));
+    state_.loadMatrix(GL_MODELVIEW, ovMatrix4::identity());
+    state_.setEnabled(ovGlState::Cap::DepthTest, false);
 }
 
-void ovRenderer::endOverlay()
-{
-    if (!gl_)
-        return;
-    gl_->glEnable(GL_DEPTH_TEST);
-    restoreSceneTransforms();
-}
+void ovRenderer::endOverlay() { overlayBackup_.reset(); }
 
 void ovRenderer::beginOverlay2D(int width, int height, float nearPlane, float farPlane)
 {
-    if (!gl_ || overlay2D_)
+    if (!gl_ || overlay2DBackup_)
         return;
-    overlay2D_ = true;
+    overlay2DBackup_.emplace(state_);
+    overlay2DLineWidth_ = lineWidth_;
+    using Cap = ovGlState::Cap;
     const float halfWidth = float(std::max(1, width)) * 0.5f;
     const float halfHeight = float(std::max(1, height)) * 0.5f;
-    // Everything changed below is either in these attribute groups or saved
-    // by hand (program, active texture unit), so that the frame's later
-    // passes find the state as the scene left it.
-    gl_->glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT | GL_CURRENT_BIT | GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT |
-                       GL_LIGHTING_BIT);
-    gl_->glGetIntegerv(GL_CURRENT_PROGRAM, &savedProgram_);
-    gl_->glGetIntegerv(GL_ACTIVE_TEXTURE, &savedActiveTexture_);
-    gl_->glUseProgram(0);
-    for (GLenum unit : {GL_TEXTURE1, GL_TEXTURE0}) {
-        gl_->glActiveTexture(unit);
-        gl_->glDisable(GL_TEXTURE_2D);
-    }
-    gl_->glDisable(GL_DEPTH_TEST);
-    gl_->glDepthMask(GL_FALSE);
-    gl_->glDisable(GL_LIGHTING);
-    gl_->glDisable(GL_ALPHA_TEST);
-    gl_->glDisable(GL_CULL_FACE);
-    gl_->glDisable(GL_BLEND);
-    gl_->glDisable(GL_LINE_STIPPLE);
-    gl_->glShadeModel(GL_SMOOTH); // a line's colour runs from end to end
-    gl_->glLineWidth(lineWidth_);
-    const ovMatrix4 overlay =
-        ovMatrix4::ortho(-halfWidth, halfWidth, -halfHeight, halfHeight, nearPlane, farPlane);
-    gl_->glMatrixMode(GL_PROJECTION);
-    gl_->glLoadMatrixf(overlay.m);
-    gl_->glMatrixMode(GL_MODELVIEW);
-    gl_->glLoadIdentity();
+    state_.useProgram(0);
+    state_.setTexturing(1, false);
+    state_.setTexturing(0, false);
+    state_.setEnabled(Cap::DepthTest, false);
+    state_.setDepthMask(false);
+    state_.setEnabled(Cap::Lighting, false);
+    state_.setEnabled(Cap::AlphaTest, false);
+    state_.setEnabled(Cap::CullFace, false);
+    state_.setEnabled(Cap::Blend, false);
+    state_.setEnabled(Cap::LineStipple, false);
+    state_.setShadeModel(GL_SMOOTH); // a line's colour runs from end to end
+    state_.setLineWidth(lineWidth_);
+    state_.loadMatrix(GL_PROJECTION,
+                      ovMatrix4::ortho(-halfWidth, halfWidth, -halfHeight, halfHeight, nearPlane, farPlane));
+    state_.loadMatrix(GL_MODELVIEW, ovMatrix4::identity());
 }
 
 void ovRenderer::endOverlay2D()
 {
-    if (!gl_ || !overlay2D_)
+    if (!overlay2DBackup_)
         return;
-    overlay2D_ = false;
-    gl_->glPopAttrib();
-    gl_->glGetFloatv(GL_LINE_WIDTH, &lineWidth_); // the scene's width again
-    gl_->glActiveTexture(GLenum(savedActiveTexture_));
-    gl_->glUseProgram(GLuint(savedProgram_));
-    restoreSceneTransforms();
+    overlay2DBackup_.reset();
+    lineWidth_ = overlay2DLineWidth_; // the scene's width again
 }
 
 void ovRenderer::setLineWidth(float width)
 {
     lineWidth_ = width;
     if (gl_)
-        gl_->glLineWidth(width);
+        state_.setLineWidth(width);
 }
 
 void ovRenderer::drawLineStrip(int count, const ovVector4* points, const ovVector4* color)
 {
     if (!gl_ || !points || !color || count <= 0)
         return;
-    gl_->glColor4f(color->x, color->y, color->z, color->w);
+    state_.setColor(color->x, color->y, color->z, color->w);
     gl_->glBegin(GL_LINE_STRIP);
     for (int i = 0; i < count; ++i)
         gl_->glVertex4f(points[i].x, points[i].y, points[i].z, points[i].w);
@@ -382,15 +388,16 @@ void ovRenderer::drawLine(const ovVector4* p1, const ovVector4* color1, const ov
 {
     if (!gl_ || !p1 || !color1 || !p2 || !color2)
         return;
-    gl_->glLineWidth(width);
-    gl_->glLineStipple(std::clamp(stippleFactor, 1, 256), GLushort(stipplePattern & 0xFFFF));
+    state_.setLineWidth(width);
+    state_.setLineStipple(std::clamp(stippleFactor, 1, 256), unsigned(stipplePattern) & 0xFFFFu);
+    state_.colorWillChange(); // set between glBegin and glEnd below
     gl_->glBegin(GL_LINES);
     gl_->glColor4f(color1->x, color1->y, color1->z, color1->w);
     gl_->glVertex4f(p1->x, p1->y, p1->z, p1->w);
     gl_->glColor4f(color2->x, color2->y, color2->z, color2->w);
     gl_->glVertex4f(p2->x, p2->y, p2->z, p2->w);
     gl_->glEnd();
-    gl_->glLineWidth(lineWidth_);
+    state_.setLineWidth(lineWidth_);
 }
 
 void ovRenderer::createFont(ovFont* font)
@@ -421,33 +428,30 @@ void ovRenderer::releaseFont(ovFont* font)
 
 void ovRenderer::beginText(OV_RENDER_PASS_TYPE)
 {
-    if (!gl_)
+    if (!gl_ || textBackup_)
         return;
+    textBackup_.emplace(state_);
+    using Cap = ovGlState::Cap;
     const float width = float(std::max(1, targetWidth_));
     const float height = float(std::max(1, targetHeight_));
-    const ovMatrix4 pixels = ovMatrix4::ortho(0.0f, width, height, 0.0f, -1.0f, 1.0f);
-    gl_->glUseProgram(0);
-    gl_->glMatrixMode(GL_PROJECTION);
-    gl_->glLoadMatrixf(pixels.m);
-    gl_->glMatrixMode(GL_MODELVIEW);
-    gl_->glLoadIdentity();
-    gl_->glDisable(GL_DEPTH_TEST);
-    gl_->glDepthMask(GL_FALSE);
-    gl_->glDisable(GL_LIGHTING);
-    gl_->glDisable(GL_ALPHA_TEST);
-    gl_->glDisable(GL_CULL_FACE);
-    gl_->glEnable(GL_BLEND);
-    gl_->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    gl_->glActiveTexture(GL_TEXTURE1);
-    gl_->glDisable(GL_TEXTURE_2D);
-    gl_->glActiveTexture(GL_TEXTURE0);
-    gl_->glEnable(GL_TEXTURE_2D);
-    gl_->glBindBuffer(GL_ARRAY_BUFFER, 0);
-    gl_->glDisableClientState(GL_NORMAL_ARRAY);
-    gl_->glDisableClientState(GL_COLOR_ARRAY);
-    gl_->glEnableClientState(GL_VERTEX_ARRAY);
-    gl_->glClientActiveTexture(GL_TEXTURE0);
-    gl_->glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    state_.useProgram(0);
+    state_.loadMatrix(GL_PROJECTION, ovMatrix4::ortho(0.0f, width, height, 0.0f, -1.0f, 1.0f));
+    state_.loadMatrix(GL_MODELVIEW, ovMatrix4::identity());
+    state_.setEnabled(Cap::DepthTest, false);
+    state_.setDepthMask(false);
+    state_.setEnabled(Cap::Lighting, false);
+    state_.setEnabled(Cap::AlphaTest, false);
+    state_.setEnabled(Cap::CullFace, false);
+    state_.setEnabled(Cap::Blend, true);
+    state_.setBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    state_.setTexturing(1, false);
+    state_.setTexturing(0, true);
+    state_.bindArrayBuffer(0);
+    state_.setEnabled(Cap::NormalArray, false);
+    state_.setEnabled(Cap::ColorArray, false);
+    state_.setEnabled(Cap::VertexArray, true);
+    state_.setClientActiveTexture(0);
+    state_.setEnabled(Cap::TexCoordArray, true);
     gl_->glVertexPointer(2, GL_FLOAT, 4 * sizeof(float), textVertices_);
     gl_->glTexCoordPointer(2, GL_FLOAT, 4 * sizeof(float), textVertices_ + 2);
 }
@@ -458,11 +462,17 @@ const ovRenderer::TextLayout& ovRenderer::layoutText(const ovFont& font, const o
     ++textUse_;
     const char* text = font.getText();
     TextLayout* oldest = &textLayouts_[0];
+    // The same line's last text (same place and atlas): its glyphs up to the
+    // first character that changed are still right.
+    TextLayout* samePlace = nullptr;
     for (TextLayout& layout : textLayouts_) {
         if (layout.x == font.x && layout.y == font.y && layout.atlas == &atlas &&
-            layout.atlasTexture == atlasTexture && layout.text == text) {
-            layout.lastUse = textUse_;
-            return layout;
+            layout.atlasTexture == atlasTexture) {
+            if (layout.text == text) {
+                layout.lastUse = textUse_;
+                return layout;
+            }
+            samePlace = &layout;
         }
         if (layout.lastUse < oldest->lastUse)
             oldest = &layout;
@@ -484,7 +494,28 @@ const ovRenderer::TextLayout& ovRenderer::layoutText(const ovFont& font, const o
         }
     }
 
-    TextLayout& layout = *oldest;
+    TextLayout& layout = samePlace ? *samePlace : *oldest;
+    const float cellWidth = float(atlas.cellWidth());
+    const float cellHeight = float(atlas.cellHeight());
+    float penX = float(font.x);
+    float penY = float(font.y);
+    // The glyphs before the first change are kept: only the pen is moved
+    // past them.
+    size_t keptQuads = 0;
+    const char* c = text;
+    if (samePlace) {
+        const size_t laidOut = layout.vertices.size() / 16;
+        for (const char* old = layout.text.c_str(); *c && *c == *old && keptQuads < laidOut; ++c, ++old) {
+            const auto byte = static_cast<uint8_t>(*c);
+            if (byte == '\n') {
+                penX = float(font.x);
+                penY += cellHeight;
+            } else if (byte >= ovGlyphAtlas::firstChar) {
+                penX += glyphCells_[byte].advance;
+                ++keptQuads;
+            }
+        }
+    }
     layout.text = text;
     layout.x = font.x;
     layout.y = font.y;
@@ -493,13 +524,9 @@ const ovRenderer::TextLayout& ovRenderer::layoutText(const ovFont& font, const o
     layout.lastUse = textUse_;
     // Room for every glyph, cut back to those laid out: no growth per glyph.
     layout.vertices.resize(std::min(layout.text.size(), size_t(maxTextQuads)) * 16);
-    float* v = layout.vertices.data();
-    float* const end = v + layout.vertices.size();
-    const float cellWidth = float(atlas.cellWidth());
-    const float cellHeight = float(atlas.cellHeight());
-    float penX = float(font.x);
-    float penY = float(font.y);
-    for (const char* c = text; *c && v < end; ++c) {
+    float* v = layout.vertices.data() + keptQuads * 16;
+    float* const end = layout.vertices.data() + layout.vertices.size();
+    for (; *c && v < end; ++c) {
         const auto byte = static_cast<uint8_t>(*c);
         if (byte == '\n') {
             penX = float(font.x);
@@ -534,33 +561,21 @@ void ovRenderer::drawText(ovFont* font)
         return;
     // The vertex arrays point at textVertices_ (set once in beginText).
     std::copy(layout.vertices.begin(), layout.vertices.end(), textVertices_);
-    gl_->glBindTexture(GL_TEXTURE_2D, texture);
-    if (font->style == 1) {
-        gl_->glColor4f(0.0f, 0.0f, 0.0f, 0.8f);
-        gl_->glTranslatef(1.0f, 1.0f, 0.0f);
+    state_.bindTexture(0, texture);
+    if (font->style == 1) { // a shadow one pixel down and right
+        ovMatrix4 shadow;
+        shadow.at(0, 3) = 1.0f;
+        shadow.at(1, 3) = 1.0f;
+        state_.setColor(0.0f, 0.0f, 0.0f, 0.8f);
+        state_.loadMatrix(GL_MODELVIEW, shadow);
         gl_->glDrawArrays(GL_QUADS, 0, quads * 4);
-        gl_->glLoadIdentity();
+        state_.loadMatrix(GL_MODELVIEW, ovMatrix4::identity());
     }
-    gl_->glColor4f(font->red, font->green, font->blue, 1.0f);
+    state_.setColor(font->red, font->green, font->blue, 1.0f);
     gl_->glDrawArrays(GL_QUADS, 0, quads * 4);
     OV_CHECK_GL(gl_);
 }
 
-void ovRenderer::endText(OV_RENDER_PASS_TYPE)
-{
-    if (!gl_)
-        return;
-    gl_->glDisableClientState(GL_VERTEX_ARRAY);
-    gl_->glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    gl_->glBindTexture(GL_TEXTURE_2D, 0);
-    gl_->glDisable(GL_TEXTURE_2D);
-    gl_->glDisable(GL_BLEND);
-    gl_->glDepthMask(GL_TRUE);
-    gl_->glEnable(GL_DEPTH_TEST);
-    if (cullFace_)
-        gl_->glEnable(GL_CULL_FACE);
-    gl_->glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    restoreSceneTransforms();
-}
+void ovRenderer::endText(OV_RENDER_PASS_TYPE) { textBackup_.reset(); }
 
 } // namespace Orvane_nsp

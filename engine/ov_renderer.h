@@ -1,5 +1,45 @@
 #pragma once
+// What each entry point changes in OpenGL. Every state change goes through
+// the renderer's ovGlState (glState()), which skips calls that would change
+// nothing; the begin/end pairs and drawScreenQuad back up what they change
+// with one ovGlStateBackup and put it back when they end, so a pass after
+// them finds the state the pass before them left.
+//
+//   initRenderer      sets the defaults: depth test on (less or equal),
+//                     depth writes on, back faces culled when culling is on,
+//                     counter-clockwise front faces, alpha test "greater
+//                     than 0", constant blend alpha overlayOpacity, separate
+//                     specular colour, modulated textures, normalized normals.
+//   beginFrame        forgets what the tracker knew (the toolkit and the
+//                     pictures ran since the last frame), opens depth and
+//                     colour writes and sets the clear colour.
+//   setState and friends, setActiveTextureUnit, setViewport, the matrix
+//                     setters, bind/unbind of vertex and index data: exactly
+//                     the state they name, kept (no backup).
+//   drawScreenQuad    inside one backup: viewport, depth test and writes,
+//                     blending, culling, lighting and alpha test off, both
+//                     matrices identity; all of it back afterwards. The
+//                     program and textures are the caller's.
+//   beginOverlay ..   pixel projection around the window centre, identity
+//   endOverlay        model-view, depth test off; whatever is changed
+//                     between the two (a quad's material) comes back too.
+//   beginOverlay2D .. no program, texturing off on units 0 and 1, depth test
+//   endOverlay2D      and writes, lighting, alpha test, culling, blending and
+//                     stipple off, smooth shading, the line width, the
+//                     overlay projection; lines, their colour, width and
+//                     stipple between the two; all of it back at the end.
+//   beginText ..      no program, pixel projection from the top-left corner,
+//   endText           depth test and writes, lighting, alpha test and culling
+//                     off, blending by source alpha, texturing on unit 0
+//                     only, vertex and texture-coordinate arrays from the
+//                     renderer's glyph buffer (other arrays off, no array
+//                     buffer); drawText binds the font's texture on unit 0
+//                     and sets the colour. All of it back at endText (the
+//                     array pointers are left: whoever enables an array sets
+//                     its pointer before drawing).
+// Pairs may nest (text inside an overlay) and end in reverse order.
 #include "engine/ov_enums.h"
+#include "engine/ov_gl_state.h"
 #include "engine/ov_hardware_caps.h"
 #include "engine/ov_math.h"
 #include "engine/ov_types.h"
@@ -7,6 +47,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +58,7 @@ namespace Orvane_nsp {
 
 class ovFont;
 class ovMeshData;
+class ovTexture;
 class ovGlyphAtlas;
 
 // True when the calling thread has `context` current, so that names made in
@@ -55,6 +97,22 @@ public:
     void bindIndexData(ovMeshData* data);
     void drawMeshData(ovMeshData* data);
     void drawMeshDataRange(ovMeshData* data, int firstIndex, int indexCount);
+    // One step of drawMeshDataSteps: the values of its two float uniforms
+    // and its texture (none: the uniforms are set, nothing is drawn).
+    struct ovDrawStep {
+        float value0;
+        float value1;
+        ovTexture* texture;
+    };
+    // The whole of `data` drawn once per step, with the bound program's
+    // uniforms `uniform0` and `uniform1` set to the step's values and the
+    // step's texture bound on the active unit before each draw; `afterDraw`
+    // (if any) sees each step drawn, with its state still in place. The data
+    // must be bound. For a mesh drawn many times a frame: the checks are made
+    // once for all steps, not once per draw.
+    using AfterDraw = void (*)(void* context, int step);
+    void drawMeshDataSteps(ovMeshData* data, int uniform0, int uniform1, const ovDrawStep* steps, int count,
+                           AfterDraw afterDraw = nullptr, void* context = nullptr);
     void unbindIndexData(ovMeshData* data);
     void unbindVertexData(ovMeshData* data);
     void setActiveTextureUnit(int unit);
@@ -87,10 +145,9 @@ public:
 
     // 2D overlay drawing of lines: the same coordinates as beginOverlay, with
     // the depth range of `nearPlane` to `farPlane` in front of the eye (a
-    // vertex at z = -1 lies inside 0.1 to 10). Saves the state it changes
-    // (shader program, depth test and writes, lighting and shading, textures,
-    // culling, blending, colour, line width and stipple) and endOverlay2D puts all of it back, with the
-    // scene's transforms. Lines only: text keeps its own beginText/endText.
+    // vertex at z = -1 lies inside 0.1 to 10). What it changes is listed at
+    // the top; endOverlay2D puts all of it back. Text inside keeps its own
+    // beginText/endText.
     void beginOverlay2D(int width, int height, float nearPlane, float farPlane);
     void endOverlay2D();
     // The width of the lines drawn next, in pixels.
@@ -116,12 +173,15 @@ public:
     // For the engine: replaces the hardware answers (none to drop them).
     void setHardwareCaps(std::unique_ptr<ovHardwareCaps> caps) { caps_ = std::move(caps); }
     QOpenGLFunctions_2_0* gl() const { return gl_; }
+    // The state tracker of the current context: every engine state change
+    // goes through it.
+    ovGlState& glState() { return state_; }
     QOpenGLContext* context() const { return context_; }
     // The context goes to another thread: forget its entry points.
     void detachContext();
 
 private:
-    void restoreSceneTransforms();
+    int activeTextureUnit();
 
     std::unique_ptr<ovHardwareCaps> caps_;
     QOpenGLFunctions_2_0* gl_ = nullptr;
@@ -133,11 +193,13 @@ private:
     int targetWidth_ = 0;
     int targetHeight_ = 0;
     int viewport_[4] = {0, 0, 0, 0};
-    bool cullFace_ = false; // renderer-wide, restored after text
     float lineWidth_ = 1.0f; // set by setLineWidth, kept across drawLine
-    bool overlay2D_ = false; // between beginOverlay2D and endOverlay2D
-    int savedProgram_ = 0;
-    int savedActiveTexture_ = 0;
+    float overlay2DLineWidth_ = 1.0f; // lineWidth_ before beginOverlay2D
+    ovGlState state_;
+    // In effect between each begin and its end.
+    std::optional<ovGlStateBackup> overlayBackup_;
+    std::optional<ovGlStateBackup> overlay2DBackup_;
+    std::optional<ovGlStateBackup> textBackup_;
     const void* indexBase_ = nullptr;
 
     // Text: one glyph quad is four vertices of x, y, s, t; filled per text,

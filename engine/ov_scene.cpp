@@ -52,34 +52,35 @@ void ovScene::applyLights(float)
     if (!gl)
         return;
     // Light positions are given in world space: the model-view is the view.
-    gl->glMatrixMode(GL_MODELVIEW);
-    gl->glLoadMatrixf(renderer->getViewMatrix().m);
+    ovGlState& state = renderer->glState();
+    state.loadMatrix(GL_MODELVIEW, renderer->getViewMatrix());
     int index = 0;
     for (ovNode* object : objects_)
         if (auto* light = dynamic_cast<ovLight*>(object); light && index < 8)
             light->applyAsLight(index++);
     for (; index < 8; ++index)
-        gl->glDisable(GLenum(GL_LIGHT0 + index));
+        state.setEnabled(ovGlState::Cap(int(ovGlState::Cap::Light0) + index), false);
     OV_CHECK_GL(gl);
 }
 
 void ovScene::endFrame(OV_FRAME_TYPE)
 {
-    QOpenGLFunctions_2_0* gl = ovRenderer::m_pInstance ? ovRenderer::m_pInstance->gl() : nullptr;
-    if (!gl)
+    ovRenderer* renderer = ovRenderer::m_pInstance;
+    if (!renderer || !renderer->gl())
         return;
-    gl->glUseProgram(0);
-    gl->glDisable(GL_BLEND);
-    gl->glDisable(GL_ALPHA_TEST);
-    gl->glDisable(GL_LIGHTING);
-    gl->glEnable(GL_DEPTH_TEST);
-    gl->glDepthMask(GL_TRUE);
-    gl->glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    for (int unit = ovMaterial::maxTextureUnits - 1; unit >= 0; --unit) {
-        gl->glActiveTexture(GLenum(GL_TEXTURE0 + unit));
-        gl->glDisable(GL_TEXTURE_2D);
-    }
-    OV_CHECK_GL(gl);
+    using Cap = ovGlState::Cap;
+    ovGlState& state = renderer->glState();
+    state.useProgram(0);
+    state.setEnabled(Cap::Blend, false);
+    state.setEnabled(Cap::AlphaTest, false);
+    state.setEnabled(Cap::Lighting, false);
+    state.setEnabled(Cap::DepthTest, true);
+    state.setDepthMask(true);
+    state.setPolygonMode(GL_FILL, GL_FILL);
+    for (int unit = ovMaterial::maxTextureUnits - 1; unit >= 0; --unit)
+        state.setTexturing(unit, false);
+    state.setActiveTexture(0);
+    OV_CHECK_GL(renderer->gl());
 }
 
 ovScene* ovSceneMgr::createScene(const char* name)

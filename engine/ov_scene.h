@@ -21,8 +21,6 @@ public:
     void addObject(ovNode* object);
     int getObjectCount() const { return int(objects_.size()); }
     ovNode* getObject(int index) const;
-    void setActiveCamera(ovCamera* camera) { camera_ = camera; }
-    ovCamera* getActiveCamera() const { return camera_; }
 
     void update(float step);
     // Background pictures first, behind everything (no depth written).
@@ -37,7 +35,6 @@ public:
 private:
     std::string name_;
     std::vector<ovNode*> objects_;
-    ovCamera* camera_ = nullptr;
 };
 
 class ovSceneMgr {
@@ -47,7 +44,6 @@ public:
     // The scene and every object added to it go; their buffers are freed now
     // when their context is current.
     void destroyScene(ovScene* scene);
-    int getSceneCount() const { return int(scenes_.size()); }
     void clear();
 
 private:

@@ -128,7 +128,7 @@ void ovTexture::bind(OV_RENDER_PASS_TYPE)
         gl->glGenTextures(1, &glName_);
         parametersChanged_ = true;
     }
-    gl->glBindTexture(GL_TEXTURE_2D, glName_);
+    renderer->glState().bindTexture(glName_);
     if (parametersChanged_) {
         gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLint(wrapS_));
         gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GLint(wrapT_));
@@ -151,8 +151,10 @@ void ovTexture::bind(OV_RENDER_PASS_TYPE)
 
 void ovTexture::releaseGpu()
 {
-    if (glName_ && ovContextIsCurrent(owner_) && ovRenderer::m_pInstance && ovRenderer::m_pInstance->gl())
+    if (glName_ && ovContextIsCurrent(owner_) && ovRenderer::m_pInstance && ovRenderer::m_pInstance->gl()) {
         ovRenderer::m_pInstance->gl()->glDeleteTextures(1, &glName_);
+        ovRenderer::m_pInstance->glState().forgetTexture(glName_);
+    }
     glName_ = 0;
     owner_ = nullptr;
 }

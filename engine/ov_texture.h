@@ -57,7 +57,6 @@ public:
     // RGBA: four bytes per pixel (red, green, blue, alpha); RGB: three. The
     // buffer is made anew (cleared) when the size per pixel changes.
     void changePixelFormat(OV_PIXEL_FORMAT format);
-    OV_PIXEL_FORMAT getPixelFormat() const { return format_; }
     void setAddressingMode(OV_TAM mode, OV_TEX_COORD coordinate);
     void setFilteringMode(OV_TFM mode);
 
@@ -101,7 +100,6 @@ public:
     // regular file of at most maxPictureFileBytes (see platform::readRegularFile).
     ovTexture* createTexture2D(const char* fileName);
     ovTexture* getTexture(const char* name) const;
-    int getTextureCount() const { return int(textures_.size()); }
 
     void releaseGpuResources();
     void clear();

@@ -17,12 +17,6 @@ void ovTraceMgr::setTraceLevel(OV_TRACE_LEVEL level)
     level_ = level;
 }
 
-OV_TRACE_LEVEL ovTraceMgr::getTraceLevel() const
-{
-    std::lock_guard lock(mutex_);
-    return level_;
-}
-
 void ovTraceMgr::setFileName(const std::string& path)
 {
     std::lock_guard lock(mutex_);

@@ -15,7 +15,6 @@ public:
     static constexpr const char* defaultFileName = "orvane_trace.log";
 
     void setTraceLevel(OV_TRACE_LEVEL level);
-    OV_TRACE_LEVEL getTraceLevel() const;
     void logTrace(OV_TRACE_LEVEL level, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
     // For tests: write to another file from now on.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -272,4 +273,56 @@ TEST(EngineOverlay, TextIsDrawnFromTheTopLeftWithTheDegreeSign)
     EXPECT_EQ(elsewhere, 0);
     renderer->releaseFont(&font);
     EXPECT_EQ(font.atlas(), nullptr);
+}
+
+TEST(EngineOverlay, ALineWhoseTextChangedLooksAsIfLaidOutAfresh)
+{
+    // A changed line keeps the glyphs before its first change: what it draws
+    // must not differ from the same text laid out from nothing.
+    GlTestContext gl;
+    REQUIRE_GL(gl);
+    ovRenderer* renderer = gl.renderer();
+    ovFont font;
+    std::snprintf(font.faceName, sizeof font.faceName, "Verdana");
+    font.height = 12;
+    font.x = 2;
+    font.y = 4;
+    font.red = font.green = font.blue = 1.0f;
+    auto draw = [&](const char* text) {
+        renderer->setClearColor(0, 0, 0, 1);
+        renderer->beginFrame(OV_FRAME_TYPE::Window);
+        renderer->clearBuffers();
+        renderer->beginText(OV_RENDER_PASS_TYPE::Main);
+        font.setPlainText(text);
+        renderer->drawText(&font);
+        renderer->endText(OV_RENDER_PASS_TYPE::Main);
+        std::vector<std::array<uint8_t, 4>> pixels;
+        for (int y = 0; y < GlTestContext::size; ++y)
+            for (int x = 0; x < GlTestContext::size; ++x)
+                pixels.push_back(gl.pixel(x, y));
+        return pixels;
+    };
+    const struct {
+        const char *before, *after;
+    } cases[] = {
+        {"FPS: 18", "FPS: 19"},          // the last character
+        {"8 s", "9 s"},                  // the first one: nothing kept
+        {"ab", "ab1234"},                // longer
+        {"ab1234", "ab"},                // shorter: the old tail must go
+        {"T\n12", "T\n13"},              // the kept part crosses a line break
+        {"W\x01W\x02", "W\x01Wi"},       // a character without a glyph in the kept part
+        {"iiii", "iiWW"},                // narrow glyphs kept, wide ones after
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " -> " + c.after);
+        renderer->createFont(&font); // nothing laid out yet
+        draw(c.before);
+        const auto changed = draw(c.after);
+        renderer->releaseFont(&font);
+        renderer->createFont(&font);
+        const auto fresh = draw(c.after);
+        renderer->releaseFont(&font);
+        EXPECT_TRUE(changed == fresh);
+        EXPECT_TRUE(std::any_of(fresh.begin(), fresh.end(), [](const auto& p) { return p[0] > 60; }));
+    }
 }
