@@ -6,6 +6,10 @@
 
 namespace testsupport {
 
+// Stops a server this test started: SIGTERM, then SIGKILL when it has not
+// ended within five seconds; reaped either way. Nothing for a pid <= 0.
+void stopServerProcess(pid_t pid);
+
 // An X server started for one test with "-displayfd", so that it picks a
 // free display number itself and says which once it accepts connections.
 // Stopped (SIGTERM, then SIGKILL after five seconds) when the object goes.

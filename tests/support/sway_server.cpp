@@ -1,5 +1,6 @@
 #include "tests/support/sway_server.h"
 
+#include "tests/support/display_server_process.h"
 #include "tests/support/text_files.h"
 
 #include <fcntl.h>
@@ -113,16 +114,7 @@ SwayServer::SwayServer(int width, int height)
 
 SwayServer::~SwayServer()
 {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        int status = 0;
-        for (int i = 0; i < 50 && waitpid(pid_, &status, WNOHANG) == 0; ++i)
-            usleep(100'000);
-        if (waitpid(pid_, &status, WNOHANG) == 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, &status, 0);
-        }
-    }
+    stopServerProcess(pid_);
 }
 
 ChildResult SwayServer::message(const std::vector<std::string>& arguments) const

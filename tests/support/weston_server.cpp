@@ -1,6 +1,7 @@
 #include "tests/support/weston_server.h"
 
 #include "tests/support/child_process.h"
+#include "tests/support/display_server_process.h"
 #include "tests/support/text_files.h"
 
 #include <fcntl.h>
@@ -91,16 +92,7 @@ WestonServer::WestonServer(int width, int height, const std::string& x11Display)
 
 WestonServer::~WestonServer()
 {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        int status = 0;
-        for (int i = 0; i < 50 && waitpid(pid_, &status, WNOHANG) == 0; ++i)
-            usleep(100'000);
-        if (waitpid(pid_, &status, WNOHANG) == 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, &status, 0);
-        }
-    }
+    stopServerProcess(pid_);
 }
 
 std::string WestonServer::log() const { return readFile(runtimeDir_ + "/weston.log"); }
