@@ -2,6 +2,7 @@
 #include "records/web_addresses.h"
 #include "scores/score_dialog.h"
 #include "scores/score_report.h"
+#include "tests/support/finished_contest_run.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/score_test_server.h"
 
@@ -23,8 +24,8 @@ using testsupport::ScoreTestServer;
 namespace {
 
 // The dialog on the offscreen platform (set for every test by ctest), for a
-// finished full-screen contest run of 60 s, with a stand-in for the request
-// that remembers the record it was given.
+// finished full-screen contest run of 60 s (testsupport::FinishedContestRun),
+// with a stand-in for the request that remembers the record it was given.
 class ScoreDialogTest : public testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -38,25 +39,7 @@ protected:
 
     void SetUp() override
     {
-        settings.setDefaults(2);
-        settings.applyCommandLine();
-        settings.time_based = 1;
-        settings.max_time = 60000;
-        settings.width = 1280;
-        settings.height = 1024;
-        settings.fullscreen_requested = 1;
         settings.score_server = {"scores.example", 8080};
-        stats.final_frames.store(12345);
-        stats.final_fps_min.store(180);
-        stats.final_fps_max.store(230);
-        stats.final_fps_avg.store(205);
-        summary.msaa_samples = 4;
-        std::snprintf(summary.renderer, sizeof summary.renderer, "llvmpipe (LLVM 15.0.6, 256 bits)");
-        std::snprintf(summary.drivers, sizeof summary.drivers, "4.5 (Compatibility Profile) Mesa 22.3.6");
-        std::snprintf(summary.cpu, sizeof summary.cpu, "AMD EPYC 7B13");
-        std::snprintf(summary.cpu_speed, sizeof summary.cpu_speed, "3000 MHz");
-        std::snprintf(summary.system_memory, sizeof summary.system_memory, "16384 MB");
-        std::snprintf(summary.os, sizeof summary.os, "Debian GNU/Linux 12 (bookworm)");
         services.requestId = [this](ValidationData& data) {
             ++requests;
             sent = data;
@@ -81,9 +64,10 @@ protected:
     static void click(ScoreDialog& dialog, int id) { QTest::mouseClick(dialog.button(id), Qt::LeftButton); }
 
     testsupport::MessageRecorder messages;
-    RunSettings settings;
-    RunStats stats;
-    SystemSummary summary;
+    testsupport::FinishedContestRun run;
+    RunSettings& settings = run.settings;
+    RunStats& stats = run.stats;
+    SystemSummary& summary = run.summary;
     ScoreDialogServices services;
     ValidationOutcome answer{ValidationResult::Sent, "TR-0042"};
     int requests = 0;

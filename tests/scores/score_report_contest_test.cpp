@@ -1,5 +1,6 @@
 #include "ui/messages.h"
 #include "scores/score_report.h"
+#include "tests/support/finished_contest_run.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/child_process.h"
 
@@ -20,23 +21,18 @@ constexpr const char* invalidSizeText = "Benchmark aborted!\n\rInvalid desktop s
 constexpr const char* desktopChangedText =
     "Benchmark aborted!\n\rHey cheater, don't try to change desktop res during benchmarking.\n\rBye...";
 
-// A finished full-screen contest run of 60 s with 12345 frames, reported
-// with stand-ins for the timer check and the score dialog.
+// A finished full-screen contest run of 60 s with 12345 frames
+// (testsupport::FinishedContestRun) at 320x240, reported with stand-ins for
+// the timer check and the score dialog.
 class ContestReport : public testing::Test {
 protected:
     void SetUp() override
     {
         dir = testsupport::makeTempDir("contest-report");
         logFile = dir + "/Tuftrun-Scores.txt";
-        settings.setDefaults(2);
-        settings.applyCommandLine();
         settings.contest_mode = 1;
-        settings.fullscreen_requested = 1;
         settings.width = 320;
         settings.height = 240;
-        stats.finished.store(true);
-        stats.final_frames.store(12345);
-        std::snprintf(summary.renderer, sizeof summary.renderer, "Test Renderer");
         steps.postRunTimerCheck = [this] {
             ++timerChecks;
             return postRunResult;
@@ -62,10 +58,11 @@ protected:
     testsupport::MessageRecorder messages;
     const std::vector<testsupport::MessageRecorder::Box>& boxes = messages.boxes();
     std::string dir, logFile;
-    RunSettings settings;
-    RunStats stats;
+    testsupport::FinishedContestRun run;
+    RunSettings& settings = run.settings;
+    RunStats& stats = run.stats;
     AbortReason abort;
-    SystemSummary summary;
+    SystemSummary& summary = run.summary;
     ContestReportSteps steps;
     TimerCheckResult postRunResult = timerCheckSane;
     int timerChecks = 0;
@@ -125,9 +122,11 @@ TEST_F(ContestReport, AWindowedContestRunIsReportedLikeAnyOther)
 
 TEST_F(ContestReport, TheCheckAfterTheRunDecidesBetweenNotValidBoxesAndTheScoreDialog)
 {
-    const std::string body = "[ SCORE: 12345 ovMarks ]\n\r- FPS Min: 0\n\r- FPS Max: 0\n\r- FPS Avg: 0\n\r"
-                             "- Time: 60000 ms\n\r- Res: 320x240 / MSAA: 0X\n\r- Renderer: Test Renderer\n\r"
-                             "- Active GPUs: 0\n\r- Drivers: \n\r- CPU: \n\r- CPU Speed: \n\r- OS: ";
+    const std::string body = "[ SCORE: 12345 ovMarks ]\n\r- FPS Min: 180\n\r- FPS Max: 230\n\r- FPS Avg: 205\n\r"
+                             "- Time: 60000 ms\n\r- Res: 320x240 / MSAA: 4X\n\r"
+                             "- Renderer: llvmpipe (LLVM 15.0.6, 256 bits)\n\r- Active GPUs: 1\n\r"
+                             "- Drivers: 4.5 (Compatibility Profile) Mesa 22.3.6\n\r- CPU: AMD EPYC 7B13\n\r"
+                             "- CPU Speed: 3000 MHz\n\r- OS: Debian GNU/Linux 12 (bookworm)";
     struct {
         TimerCheckResult before;
         TimerCheckResult after;

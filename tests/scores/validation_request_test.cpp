@@ -1,6 +1,7 @@
 #include "records/build_stamp.h"
 #include "scores/score_dialog_model.h"
 #include "scores/validation_request.h"
+#include "tests/support/finished_contest_run.h"
 #include "tests/support/score_test_server.h"
 
 #include <gtest/gtest.h>
@@ -61,37 +62,12 @@ private:
     };
 };
 
-// A time-based full-screen run of 60 s with 12345 frames on a described machine.
-struct ContestRun {
-    ContestRun()
-    {
-        settings.setDefaults(2);
-        settings.applyCommandLine();
-        settings.time_based = 1;
-        settings.max_time = 60000;
-        settings.width = 1280;
-        settings.height = 1024;
-        settings.fullscreen_requested = 1;
-        stats.final_frames.store(12345);
-        stats.start_temperature.store(61.9f);
-        stats.end_temperature.store(78.2f);
-        summary.msaa_samples = 4;
-        summary.active_gpus = 1;
-        summary.gpu_vendor_id = 4318;
-        summary.gpu_device_id = 1234;
-        summary.cpu_mhz = 3000;
-        std::snprintf(summary.renderer, sizeof summary.renderer, "llvmpipe (LLVM 15.0.6, 256 bits)");
-        std::snprintf(summary.drivers, sizeof summary.drivers, "4.5 (Compatibility Profile) Mesa 22.3.6");
-        std::snprintf(summary.cpu, sizeof summary.cpu, "AMD EPYC 7B13");
-        std::snprintf(summary.os, sizeof summary.os, "Debian GNU/Linux 12 (bookworm)");
-    }
+// The finished run the score dialog sends, with the validation data it gives.
+struct ContestRun : testsupport::FinishedContestRun {
     ValidationData data(ValidationEntries entries = {"", "Anonymous", "", ""}) const
     {
         return validationDataFor(settings, stats, summary, entries);
     }
-    RunSettings settings;
-    RunStats stats;
-    SystemSummary summary;
 };
 
 std::string stamp() { return std::string("_Build_") + buildDate + "_at_" + buildTime; }
