@@ -195,8 +195,12 @@ TEST_F(Lifecycle, VersionForScriptsAndForPeople)
     testsupport::XvfbServer x(320, 240);
     ASSERT_TRUE(x.running());
     ChildResult gnu = testsupport::runTuftrun(x.display(), {"--version"}, dir, 20s, [&](int pid) {
-        std::this_thread::sleep_for(1500ms);
-        EXPECT_TRUE(testsupport::windowsOfProcess(x.display(), pid).empty()) << "no window";
+        // No window for as long as it lives (at most 1.5 s of watching).
+        const auto until = std::chrono::steady_clock::now() + 1500ms;
+        while (!testsupport::processHasEnded(pid) && std::chrono::steady_clock::now() < until) {
+            EXPECT_TRUE(testsupport::windowsOfProcess(x.display(), pid).empty()) << "no window";
+            std::this_thread::sleep_for(50ms);
+        }
     });
     ASSERT_FALSE(gnu.timedOut) << "--version waited";
     EXPECT_EQ(gnu.exitStatus, 0);

@@ -104,9 +104,11 @@ TEST(StartupDialogIntegration, WindowedRunLargerThanTheDesktopIsRefusedAndTheDia
     testsupport::XvfbServer xvfb(1024, 768);
     ASSERT_TRUE(xvfb.running());
     const std::string dir = testsupport::makeTempDir("tuftrun-dialog-refused");
-    std::string dialog, geometry;
+    std::string dialog, geometry, refusal;
     bool stillOpen = false;
-    auto result = testsupport::runTuftrun(xvfb.display(), {"/unattended"}, dir, 60s, [&](int) {
+    // Not unattended: the refusal shows its box, which tells the test that
+    // Return was handled (the same text goes to stderr).
+    auto result = testsupport::runTuftrun(xvfb.display(), {}, dir, 60s, [&](int) {
         dialog = waitForWindow(xvfb.display(), dialogTitle, 30s);
         if (dialog.empty())
             return;
@@ -120,16 +122,24 @@ TEST(StartupDialogIntegration, WindowedRunLargerThanTheDesktopIsRefusedAndTheDia
         const int x = 14 * width / 281 + 7;
         const int y = 166 * height / 359;
         xdotool(xvfb.display(), {"mousemove", "--window", dialog, std::to_string(x), std::to_string(y), "click", "1"});
-        std::this_thread::sleep_for(300ms);
         // A dialog just mapped may not take keys yet: the key goes once the
-        // dialog has the focus.
-        xdotool(xvfb.display(), {"windowfocus", "--sync", dialog});
-        xdotool(xvfb.display(), {"key", "--window", dialog, "Return"});
-        std::this_thread::sleep_for(1500ms);
-        stillOpen = !waitForWindow(xvfb.display(), dialogTitle, 1s).empty();
+        // dialog has the focus, and again until the refusal shows.
+        for (int attempt = 0; attempt < 6 && refusal.empty(); ++attempt) {
+            xdotool(xvfb.display(), {"windowfocus", "--sync", dialog});
+            xdotool(xvfb.display(), {"key", "--window", dialog, "Return"});
+            refusal = waitForWindow(xvfb.display(), "Orvane Tuftrun", 5s);
+        }
+        if (refusal.empty())
+            return;
+        testsupport::pressCloseBox(xvfb.display(), refusal);
+        // The box closed, the dialog stays for another choice.
+        for (int i = 0; i < 50 && !waitForWindow(xvfb.display(), "Orvane Tuftrun", 0ms).empty(); ++i)
+            std::this_thread::sleep_for(100ms);
+        stillOpen = !waitForWindow(xvfb.display(), dialogTitle, 0ms).empty();
         testsupport::pressCloseBox(xvfb.display(), dialog);
     });
     ASSERT_FALSE(dialog.empty()) << result.err;
+    ASSERT_FALSE(refusal.empty()) << "no refusal box\n" << result.err;
     EXPECT_TRUE(stillOpen) << "the refusal keeps the dialog open";
     EXPECT_NE(result.err.find("Could not start the benchmark in windowed mode:"), std::string::npos)
         << geometry << result.err;
@@ -201,11 +211,14 @@ TEST(StartupDialogIntegration, AFullScreenSizeTheDisplayLacksRunsScaledToTheOutp
         dialog = waitForWindow(xvfb.display(), dialogTitle, 30s);
         if (dialog.empty())
             return;
-        // A dialog just mapped may not take keys yet: let it settle, and give
-        // it the focus before the key.
-        std::this_thread::sleep_for(1s);
-        xdotool(xvfb.display(), {"windowfocus", "--sync", dialog});
-        xdotool(xvfb.display(), {"key", "--window", dialog, "Return"});
+        // A dialog just mapped may not take keys yet: Return again until the
+        // full-screen window (titled exactly "Tuftrun") shows.
+        std::string mainWindow;
+        for (int attempt = 0; attempt < 6 && mainWindow.empty(); ++attempt) {
+            xdotool(xvfb.display(), {"windowfocus", "--sync", dialog});
+            xdotool(xvfb.display(), {"key", "--window", dialog, "Return"});
+            mainWindow = waitForWindow(xvfb.display(), "Tuftrun", 5s);
+        }
         const auto deadline = std::chrono::steady_clock::now() + 90s;
         while (std::chrono::steady_clock::now() < deadline && !framePresented) {
             framePresented = testsupport::readFile(trace).find("first frame presented") != std::string::npos;

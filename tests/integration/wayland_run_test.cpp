@@ -49,14 +49,6 @@ ChildResult runOnWayland(const Compositor& compositor, std::vector<std::string> 
     return runChild(TUFTRUN_BINARY, options);
 }
 
-// The process has exited (a zombie not yet reaped counts) or is gone.
-bool hasEnded(int pid)
-{
-    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    const size_t close = stat.rfind(')');
-    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
-}
-
 // The fur scene is in the picture: its dark background and the bright fur
 // and text, not a blank or black frame.
 void expectScene(const QImage& frame)
@@ -172,7 +164,7 @@ TEST(WaylandInput, EscapeEndsTheRunAsOnX)
                 // frame 2 is: the input is sent again every 2 s until the
                 // program has ended (20 s at most). Input after the end
                 // reaches nothing.
-                const auto ended = [pid] { return hasEnded(pid); };
+                const auto ended = [pid] { return processHasEnded(pid); };
                 for (int attempt = 0; attempt < 10 && !ended(); ++attempt) {
                     // No window manager: X gives keys to the window under the
                     // pointer, weston's.
@@ -237,7 +229,7 @@ TEST(WaylandClose, TheCompositorsCloseRequestEndsTheRunAsOnX)
                         std::this_thread::sleep_for(std::chrono::milliseconds(200));
                 }
                 const auto endDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-                while (!(ended = hasEnded(pid)) && std::chrono::steady_clock::now() < endDeadline)
+                while (!(ended = processHasEnded(pid)) && std::chrono::steady_clock::now() < endDeadline)
                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 // A program that ignored the request is not waited for until
                 // the run's time limit.

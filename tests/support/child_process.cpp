@@ -107,6 +107,18 @@ ChildResult runChild(const std::string& program, const ChildOptions& options)
     return result;
 }
 
+bool processHasEnded(int pid)
+{
+    // /proc/PID/stat: "PID (NAME) STATE ..."; the name may hold blanks and
+    // brackets, so the state is read after the last ')'.
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size())
+        return true;
+    const char state = stat[close + 2];
+    return state == 'Z' || state == 'X';
+}
+
 ChildResult runTuftrun(const std::string& display, std::vector<std::string> arguments, const std::string& workDir,
                        std::chrono::milliseconds timeLimit, std::function<void(int pid)> whileRunning)
 {

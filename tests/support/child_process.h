@@ -51,6 +51,10 @@ ChildResult runTuftrun(const std::string& display, std::vector<std::string> argu
 ChildResult runOnDisplay(const std::string& program, std::vector<std::string> arguments, const std::string& display,
                          std::chrono::milliseconds timeLimit = std::chrono::milliseconds(20000));
 
+// Whether the process has ended (exited, reaped or not): for a test that
+// watches a child while it runs, e.g. to stop watching once it is gone.
+bool processHasEnded(int pid);
+
 // A fresh empty directory under the test's temporary folder.
 std::string makeTempDir(const std::string& prefix);
 std::string readFile(const std::string& path);

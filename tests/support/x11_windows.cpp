@@ -71,13 +71,14 @@ std::string waitForWindowTitled(const std::string& display, int pid, const std::
 std::string waitForWindow(const std::string& display, const std::string& title, std::chrono::milliseconds wait)
 {
     const auto deadline = std::chrono::steady_clock::now() + wait;
-    while (std::chrono::steady_clock::now() < deadline) {
+    for (;;) { // one look at least, even with no wait
         const std::string found = xdotool(display, {"search", "--onlyvisible", "--name", "^" + title + "$"});
         if (!found.empty())
             return found.substr(0, found.find('\n'));
+        if (std::chrono::steady_clock::now() >= deadline)
+            return {};
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    return {};
 }
 
 bool waitForFile(const std::string& path, std::chrono::milliseconds limit)

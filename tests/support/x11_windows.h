@@ -25,7 +25,8 @@ std::string waitForWindowTitled(const std::string& display, int pid, const std::
                                 int skipHeight, const std::function<bool()>& ready, int attempts);
 
 // The first visible window on `display` titled exactly `title` (whichever
-// process has it), waiting for it at most `wait`; empty when none showed.
+// process has it), waiting for it at most `wait` (a wait of 0 looks once);
+// empty when none showed.
 std::string waitForWindow(const std::string& display, const std::string& title, std::chrono::milliseconds wait);
 
 // Sends `key` (an xdotool key name such as "Escape" or "F9") to every window
