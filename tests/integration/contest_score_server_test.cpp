@@ -108,7 +108,8 @@ TEST(ContestAgainstTheScoreServer, TheIdShownInTheDialogIsTheRunOnTheServersPage
         // The scores page button follows the id box; back on the id box,
         // Return is the dialog's OK.
         xdotool({"key", "Tab", "space"});
-        std::this_thread::sleep_for(500ms);
+        // The page is opened once the stand-in browser wrote down its address.
+        testsupport::waitForFile(opened, 10s);
         xdotool({"key", "shift+Tab"});
         xdotool({"key", "Return"});
     };

@@ -29,13 +29,14 @@ std::function<void(int)> keepIconifying(const std::string& display, int& iconifi
 {
     return [display, &iconified](int pid) {
         const auto end = std::chrono::steady_clock::now() + 50s;
-        while (kill(pid, 0) == 0 && std::chrono::steady_clock::now() < end) {
+        while (!testsupport::processHasEnded(pid) && std::chrono::steady_clock::now() < end) {
             const auto windows = windowsOfProcess(display, pid);
             testsupport::setIconic(display, windows, false);
             std::this_thread::sleep_for(100ms);
             if (testsupport::setIconic(display, windows, true) > 0)
                 ++iconified;
-            std::this_thread::sleep_for(400ms);
+            for (int i = 0; i < 8 && !testsupport::processHasEnded(pid); ++i)
+                std::this_thread::sleep_for(50ms);
         }
     };
 }
@@ -125,7 +126,7 @@ TEST(MainWindowRun, AFullScreenRunAtAnotherSizeGivesTheDesktopBack)
         std::atomic<bool> switchedSeen{false};
         auto watchSize = [&](int pid) {
             const auto end = std::chrono::steady_clock::now() + 50s;
-            while (kill(pid, 0) == 0 && !switchedSeen.load() && std::chrono::steady_clock::now() < end) {
+            while (!testsupport::processHasEnded(pid) && !switchedSeen.load() && std::chrono::steady_clock::now() < end) {
                 if (currentSize(display) == "current 320 x 240")
                     switchedSeen.store(true);
                 else
@@ -159,13 +160,14 @@ TEST(MainWindowRun, ADisplayChangeEndsAFullScreenContestRun)
     auto changeDisplay = [&](int pid) {
         // Not before the window is up: the mode switch of the start is the
         // program's own.
-        for (int i = 0; i < 300 && kill(pid, 0) == 0 && windowsOfProcess(display, pid).empty(); ++i)
+        for (int i = 0; i < 300 && !testsupport::processHasEnded(pid) && windowsOfProcess(display, pid).empty(); ++i)
             std::this_thread::sleep_for(100ms);
         const auto end = std::chrono::steady_clock::now() + 60s;
-        for (bool other = true; kill(pid, 0) == 0 && std::chrono::steady_clock::now() < end; other = !other) {
+        for (bool other = true; !testsupport::processHasEnded(pid) && std::chrono::steady_clock::now() < end; other = !other) {
             runXrandr(display, {"--output", "default", "--mode", other ? "640x400" : "320x240"});
             ++changes;
-            std::this_thread::sleep_for(700ms);
+            for (int i = 0; i < 14 && !testsupport::processHasEnded(pid); ++i)
+                std::this_thread::sleep_for(50ms);
         }
     };
     ChildResult run = testsupport::runTuftrun(display,

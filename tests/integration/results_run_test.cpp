@@ -94,7 +94,7 @@ TEST_F(ResultsRun, EveryWayARunEndsLeavesAValidRecord)
          [&](int pid) {
              // Sent again every second until the program has gone (20 s
              // at most), looked for every 100 ms.
-             for (int i = 0; i < 200 && kill(pid, 0) == 0; ++i) {
+             for (int i = 0; i < 200 && !testsupport::processHasEnded(pid); ++i) {
                  if (i % 10 == 0)
                      testsupport::sendKeyToProcess(display, pid, "Escape");
                  std::this_thread::sleep_for(100ms);
