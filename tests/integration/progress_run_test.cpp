@@ -135,8 +135,13 @@ TEST_F(ProgressRun, BenchmarkLineIsRewrittenThenEndedBeforeTheScore)
     // The last line has the run's end figures (a slow last frame may carry
     // the count a little past the limit).
     EXPECT_TRUE(std::regex_search(lines.back(), std::regex(R"(^0:0[4-6] / 0:04 )"))) << lines.back();
-    // All of it on one line, ended before the score text starts.
-    EXPECT_NE(run.out.find("\033[K\r\nTuftrun v1.6.0\r\nWindowed Score.\r\n"), std::string::npos) << run.out;
+    // All of it on one line, ended before the score text starts. On a
+    // loaded machine a frame may last over two seconds; the note saying so
+    // then comes between the two.
+    EXPECT_TRUE(std::regex_search(run.out, std::regex("\033\\[K\r\n(Tuftrun: the run counted [0-9]+ ms but took "
+                                                      "[0-9]+ ms of real time[^\r\n]*\r\n)?Tuftrun v1\\.6\\.0\r\n"
+                                                      "Windowed Score\\.\r\n")))
+        << run.out;
     EXPECT_EQ(run.out.find("\033[K\r\n"), run.out.rfind("\033[K\r\n")) << "one line end for the progress line";
 }
 
