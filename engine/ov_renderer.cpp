@@ -86,9 +86,12 @@ void ovRenderer::beginFrame(OV_FRAME_TYPE)
 {
     if (!gl_)
         return;
-    // Between two frames the toolkit presented the last one, and pictures
-    // may have been taken: nothing the tracker knew is taken for granted.
-    state_.invalidate();
+    // The tracker's record carries over from the last frame: between two
+    // frames only the engine works in this context (the buffer swap changes
+    // no state, and the window's scaled presentation, the pictures and the
+    // check frames put back what they change or go through the tracker), so
+    // the states the frame sets again cost no call. A new context starts
+    // from nothing (initRenderer).
     // Clearing obeys the write masks: open them first.
     state_.setDepthMask(true);
     gl_->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -318,18 +321,31 @@ void ovRenderer::loadModelMatrix(const ovMatrix4& model)
 
 void ovRenderer::beginOverlay()
 {
-    if (!gl_ || overlayBackup_)
+    // Only the outermost pair backs up: everything drawn inside it, nested
+    // pairs included, comes back once at its end.
+    if (overlayDepth_++ == 0 && gl_)
+        overlayBackup_.emplace(state_);
+    if (!gl_)
         return;
-    overlayBackup_.emplace(state_);
-    const float halfWidth = float(std::max(1, targetWidth_)) * 0.5f;
-    const float halfHeight = float(std::max(1, targetHeight_)) * 0.5f;
-    state_.loadMatrix(GL_PROJECTION,
-                      ovMatrix4::ortho(-halfWidth, halfWidth, -halfHeight, halfHeight, -1.0f, 1.0f));
+    if (overlayProjectionSize_[0] != targetWidth_ || overlayProjectionSize_[1] != targetHeight_) {
+        overlayProjectionSize_[0] = targetWidth_;
+        overlayProjectionSize_[1] = targetHeight_;
+        const float halfWidth = float(std::max(1, targetWidth_)) * 0.5f;
+        const float halfHeight = float(std::max(1, targetHeight_)) * 0.5f;
+        overlayProjection_ = ovMatrix4::ortho(-halfWidth, halfWidth, -halfHeight, halfHeight, -1.0f, 1.0f);
+    }
+    state_.loadMatrix(GL_PROJECTION, overlayProjection_);
     state_.loadMatrix(GL_MODELVIEW, ovMatrix4::identity());
     state_.setEnabled(ovGlState::Cap::DepthTest, false);
 }
 
-void ovRenderer::endOverlay() { overlayBackup_.reset(); }
+void ovRenderer::endOverlay()
+{
+    if (overlayDepth_ == 0) // an end without its begin
+        return;
+    if (--overlayDepth_ == 0)
+        overlayBackup_.reset();
+}
 
 void ovRenderer::beginOverlay2D(int width, int height, float nearPlane, float farPlane)
 {
@@ -428,9 +444,13 @@ void ovRenderer::releaseFont(ovFont* font)
 
 void ovRenderer::beginText(OV_RENDER_PASS_TYPE)
 {
-    if (!gl_ || textBackup_)
+    if (!gl_ || textOpen_)
         return;
-    textBackup_.emplace(state_);
+    textOpen_ = true;
+    // Inside an overlay, the overlay's backup puts the text's state back
+    // with its own; a second one would only restore it twice.
+    if (overlayDepth_ == 0)
+        textBackup_.emplace(state_);
     using Cap = ovGlState::Cap;
     const float width = float(std::max(1, targetWidth_));
     const float height = float(std::max(1, targetHeight_));
@@ -576,6 +596,10 @@ void ovRenderer::drawText(ovFont* font)
     OV_CHECK_GL(gl_);
 }
 
-void ovRenderer::endText(OV_RENDER_PASS_TYPE) { textBackup_.reset(); }
+void ovRenderer::endText(OV_RENDER_PASS_TYPE)
+{
+    textOpen_ = false;
+    textBackup_.reset();
+}
 
 } // namespace Orvane_nsp

@@ -10,9 +10,10 @@
 //                     counter-clockwise front faces, alpha test "greater
 //                     than 0", constant blend alpha overlayOpacity, separate
 //                     specular colour, modulated textures, normalized normals.
-//   beginFrame        forgets what the tracker knew (the toolkit and the
-//                     pictures ran since the last frame), opens depth and
-//                     colour writes and sets the clear colour.
+//   beginFrame        opens depth and colour writes and sets the clear
+//                     colour; what the tracker knew at the end of the last
+//                     frame still holds (only the engine works in the
+//                     context between frames).
 //   setState and friends, setActiveTextureUnit, setViewport, the matrix
 //                     setters, bind/unbind of vertex and index data: exactly
 //                     the state they name, kept (no backup).
@@ -22,7 +23,10 @@
 //                     program and textures are the caller's.
 //   beginOverlay ..   pixel projection around the window centre, identity
 //   endOverlay        model-view, depth test off; whatever is changed
-//                     between the two (a quad's material) comes back too.
+//                     between the two (a quad's material, text) comes back
+//                     too. Pairs nest: an inner begin sets the same again,
+//                     only the outermost end puts the state back, so one
+//                     pair around all of a frame's overlay backs up once.
 //   beginOverlay2D .. no program, texturing off on units 0 and 1, depth test
 //   endOverlay2D      and writes, lighting, alpha test, culling, blending and
 //                     stipple off, smooth shading, the line width, the
@@ -34,9 +38,10 @@
 //                     only, vertex and texture-coordinate arrays from the
 //                     renderer's glyph buffer (other arrays off, no array
 //                     buffer); drawText binds the font's texture on unit 0
-//                     and sets the colour. All of it back at endText (the
-//                     array pointers are left: whoever enables an array sets
-//                     its pointer before drawing).
+//                     and sets the colour. All of it back at endText, or,
+//                     inside an overlay, at the overlay's end (the array
+//                     pointers are left: whoever enables an array sets its
+//                     pointer before drawing).
 // Pairs may nest (text inside an overlay) and end in reverse order.
 #include "engine/ov_enums.h"
 #include "engine/ov_gl_state.h"
@@ -200,6 +205,11 @@ private:
     std::optional<ovGlStateBackup> overlayBackup_;
     std::optional<ovGlStateBackup> overlay2DBackup_;
     std::optional<ovGlStateBackup> textBackup_;
+    int overlayDepth_ = 0; // open beginOverlay calls
+    bool textOpen_ = false;
+    // The overlay's pixel projection, made again only when the size changes.
+    ovMatrix4 overlayProjection_;
+    int overlayProjectionSize_[2] = {-1, -1};
     const void* indexBase_ = nullptr;
 
     // Text: one glyph quad is four vertices of x, y, s, t; filled per text,
