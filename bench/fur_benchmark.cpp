@@ -23,7 +23,7 @@ int FurBenchmark::buildScene(void* window, int width, int height)
     thermal_.sampler.published().note(thermal_.state.current);
     // Stability Tests only: a Benchmarking run's frames and score stay
     // untouched.
-    if (result == 0 && in_.settings.isStabilityTest() && in_.settings.check_interval_s > 0)
+    if (result == 0 && in_.settings.checksFrames())
         checks_.setUp(width, height, in_.settings.save_errors);
     if (result == 0)
         ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Info, "buildScene: %.1f ms", msSince(frame_.buildStart));

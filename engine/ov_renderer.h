@@ -16,7 +16,9 @@
 //                     context between frames).
 //   setState and friends, setActiveTextureUnit, setViewport, the matrix
 //                     setters, bind/unbind of vertex and index data: exactly
-//                     the state they name, kept (no backup).
+//                     the state they name, kept (no backup). unbindVertexData
+//                     leaves the client arrays enabled: whatever draws from
+//                     arrays next sets all of them (bindVertexData, beginText).
 //   drawScreenQuad    inside one backup: viewport, depth test and writes,
 //                     blending, culling, lighting and alpha test off, both
 //                     matrices identity; all of it back afterwards. The
@@ -119,6 +121,7 @@ public:
     void drawMeshDataSteps(ovMeshData* data, int uniform0, int uniform1, const ovDrawStep* steps, int count,
                            AfterDraw afterDraw = nullptr, void* context = nullptr);
     void unbindIndexData(ovMeshData* data);
+    // No array buffer bound; the client arrays are left enabled.
     void unbindVertexData(ovMeshData* data);
     void setActiveTextureUnit(int unit);
     // A quad across the viewport of `width` x `height` pixels, for a
@@ -144,8 +147,10 @@ public:
     const ovMatrix4& getViewMatrix() const { return view_; }
     const ovMatrix4& getProjectionMatrix() const { return projection_; }
     void loadModelMatrix(const ovMatrix4& model);
-    // Overlay coordinates: pixels from the window centre, y upwards.
-    void beginOverlay();
+    // Overlay coordinates: pixels from the window centre, y upwards, with
+    // `model` as the model-view (a quad's place), identity without.
+    void beginOverlay() { beginOverlay(ovMatrix4::identity()); }
+    void beginOverlay(const ovMatrix4& model);
     void endOverlay();
 
     // 2D overlay drawing of lines: the same coordinates as beginOverlay, with
@@ -234,6 +239,7 @@ private:
     const TextLayout& layoutText(const ovFont& font, const ovGlyphAtlas& atlas, unsigned atlasTexture);
     std::array<TextLayout, 16> textLayouts_;
     unsigned textUse_ = 0;
+    size_t nextTextLayout_ = 0; // the slot after the one used last
     // Each character's cell in the atlas as texture coordinates, and its
     // advance: worked out once per atlas, not for every glyph laid out.
     struct GlyphCell {
