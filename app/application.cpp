@@ -312,8 +312,12 @@ public:
             QObject::connect(&progressTimer_, &QTimer::timeout, [this] { progress_.poll(); });
             progressTimer_.start(progressPollMs);
         }
-        QObject::connect(&errorLinesTimer_, &QTimer::timeout, [this] { errorLines_.poll(); });
-        errorLinesTimer_.start(progressPollMs);
+        // Only check frames find errors: a run without them has nothing to
+        // poll for (the final poll after the run still runs).
+        if (runSettings.checksFrames()) {
+            QObject::connect(&errorLinesTimer_, &QTimer::timeout, [this] { errorLines_.poll(); });
+            errorLinesTimer_.start(progressPollMs);
+        }
     }
     RunTerminalLines(const RunTerminalLines&) = delete;
     RunTerminalLines& operator=(const RunTerminalLines&) = delete;

@@ -23,7 +23,7 @@ int FurBenchmark::buildScene(void* window, int width, int height)
     thermal_.sampler.published().note(thermal_.state.current);
     // Stability Tests only: a Benchmarking run's frames and score stay
     // untouched.
-    if (result == 0 && in_.settings.isStabilityTest() && in_.settings.check_interval_s > 0)
+    if (result == 0 && in_.settings.checksFrames())
         checks_.setUp(width, height, in_.settings.save_errors);
     if (result == 0)
         ovTraceMgr::getInstance()->logTrace(OV_TRACE_LEVEL::Info, "buildScene: %.1f ms", msSince(frame_.buildStart));
@@ -47,6 +47,11 @@ void FurBenchmark::renderFrame(float stepSeconds)
     shells_.draw(o, scene_.constants(), float(in_.stats.elapsed_ms.load()));
     if (postProcessing)
         postProcessing_.render(float(in_.stats.elapsed_ms.load()) * 0.001f);
+    // One overlay pair around all that is drawn over the fur: the quads,
+    // graph and texts inside set what each needs, and the scene's state is
+    // backed up and put back once a frame, not once for each of them.
+    ovRenderer* renderer = ovRenderer::m_pInstance;
+    renderer->beginOverlay();
     if (benchmarking)
         overlay_.drawProgressBar(o, in_.settings, scene_.width(), stepSeconds);
     overlay_.drawLogo(o, stepSeconds);
@@ -59,6 +64,7 @@ void FurBenchmark::renderFrame(float stepSeconds)
         if (checks_.active())
             overlay_.drawErrorsLine(scene_.font(), checks_.errors());
     });
+    renderer->endOverlay();
     // The run clock and the Stability Test's temperature sample. No text of
     // this frame shows them (the GPU line was filled from the readings taken
     // above), and the graph was drawn before: they are the next frame's.

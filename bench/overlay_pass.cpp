@@ -10,12 +10,7 @@ void OverlayPass::drawProgressBar(const FurSceneObjects& objects, const RunSetti
 {
     if (!objects.progressBar || !objects.progressBarBackground)
         return;
-    // The right-hand corners (vertices 3 and 1) move; the left edge stays.
-    const float dx = progressBarGrowth(width, settings, stepSeconds);
-    for (int index : {3, 1}) {
-        const ovVector4 p = objects.progressBar->getVertexPosition(index);
-        objects.progressBar->setVertexPosition(index, p.x + dx, p.y, p.z);
-    }
+    objects.progressBar->stretchRight(progressBarGrowth(width, settings, stepSeconds));
     objects.progressBarBackground->render(stepSeconds);
     objects.progressBar->render(stepSeconds);
 }

@@ -74,7 +74,7 @@ void RenderLoop::beginLoop()
     loopStartNs_ = d.timer.counterNs();
     // The first check frame follows the first frame: its reference comes
     // from a GPU that has not yet warmed up.
-    checksOn_ = d.settings.isStabilityTest() && d.settings.check_interval_s > 0;
+    checksOn_ = d.settings.checksFrames();
     nextCheckNs_ = loopStartNs_;
     checkIntervalNs_ = int64_t(d.settings.check_interval_s) * 1000000000 / Orvane_nsp::ovTestHooks::checkIntervalRate();
     gpuReset_ = false;

@@ -31,7 +31,7 @@ void ShellPass::draw(const FurSceneObjects& objects, const FurConstants& constan
     renderer->drawMeshDataSteps(mesh, uniforms.furLength.location, uniforms.layer.location, steps.data(),
                                 int(steps.size()), probe_ ? +shellDrawn : nullptr, probe_);
 
-    // Restore: no shader, no arrays, unit 0 active for the passes after.
+    // Restore: no shader, no buffers, unit 0 active for the passes after.
     shader->unbind();
     renderer->unbindIndexData(mesh);
     renderer->unbindVertexData(mesh);

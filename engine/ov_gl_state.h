@@ -18,8 +18,8 @@ class ovGlStateBackup;
 // again (every material, quad and text line sets all it needs).
 //
 // What is not known (after attach or invalidate) is set for real the first
-// time and known from then on. Code outside the engine that changes GL state
-// (the toolkit's buffer swap, say) must be followed by invalidate().
+// time and known from then on, across frames. Code outside the engine that
+// changes GL state in the context must be followed by invalidate().
 class ovGlState {
 public:
     // The texture units tracked: a material's four and an effect file's pictures.

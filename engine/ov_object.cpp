@@ -15,8 +15,6 @@ namespace Orvane_nsp {
 
 namespace {
 
-QOpenGLFunctions_2_0* currentGl() { return ovRenderer::m_pInstance ? ovRenderer::m_pInstance->gl() : nullptr; }
-
 void normalize3(float* v)
 {
     const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);

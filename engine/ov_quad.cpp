@@ -47,6 +47,15 @@ void ovQuad::setVertexPosition(int index, float x, float y, float z)
     updateBounds();
 }
 
+void ovQuad::stretchRight(float dx)
+{
+    auto& vertices = meshData_.vertices();
+    vertices[1].position[0] += dx;
+    vertices[3].position[0] += dx;
+    meshData_.markVerticesChanged();
+    updateBounds();
+}
+
 ovVector4 ovQuad::getVertexPosition(int index) const
 {
     if (index < 0 || index > 3)
@@ -62,13 +71,12 @@ void ovQuad::render(float)
         return;
     // What the quad changes (its material's state, the arrays) ends with
     // the overlay.
-    renderer->beginOverlay();
-    ovGlState& state = renderer->glState();
     const ovVector4& p = tripod_.getPosition();
     ovMatrix4 place;
     place.at(0, 3) = p.x;
     place.at(1, 3) = p.y;
-    state.loadMatrix(GL_MODELVIEW, place);
+    renderer->beginOverlay(place);
+    ovGlState& state = renderer->glState();
     renderer->bindVertexData(&meshData_);
     renderer->bindIndexData(&meshData_);
     auto drawPass = [&](ovMaterial* material) {

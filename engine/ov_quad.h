@@ -13,6 +13,9 @@ public:
 
     void setSize(float width, float height);
     void setVertexPosition(int index, float x, float y, float z);
+    // Moves the right-hand corners (1 and 3) `dx` to the right; the left
+    // edge stays. One change of the vertices, however many corners move.
+    void stretchRight(float dx);
     // The vertex's position relative to the centre; (0, 0, 0) for a bad index.
     ovVector4 getVertexPosition(int index) const;
     void render(float step) override;

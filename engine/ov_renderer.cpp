@@ -86,9 +86,12 @@ void ovRenderer::beginFrame(OV_FRAME_TYPE)
 {
     if (!gl_)
         return;
-    // Between two frames the toolkit presented the last one, and pictures
-    // may have been taken: nothing the tracker knew is taken for granted.
-    state_.invalidate();
+    // The tracker's record carries over from the last frame: between two
+    // frames only the engine works in this context (the buffer swap changes
+    // no state, and the window's scaled presentation, the pictures and the
+    // check frames put back what they change or go through the tracker), so
+    // the states the frame sets again cost no call. A new context starts
+    // from nothing (initRenderer).
     // Clearing obeys the write masks: open them first.
     state_.setDepthMask(true);
     gl_->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -238,6 +241,22 @@ void ovRenderer::drawMeshDataSteps(ovMeshData* data, int uniform0, int uniform1,
     const GLsizei indexCount = GLsizei(data->indices().size());
     const void* indices = indexBase_;
     const ovTexture* bound = nullptr;
+    // The shell pass's case, with nothing to check per step but the texture.
+    if (uniform0 >= 0 && uniform1 >= 0 && !afterDraw) {
+        for (const ovDrawStep* step = steps; step < steps + count; ++step) {
+            gl_->glUniform1f(uniform0, step->value0);
+            gl_->glUniform1f(uniform1, step->value1);
+            if (!step->texture)
+                continue;
+            if (step->texture != bound) {
+                step->texture->bind(OV_RENDER_PASS_TYPE::Main);
+                bound = step->texture;
+            }
+            gl_->glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, indices);
+        }
+        OV_CHECK_GL(gl_);
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         const ovDrawStep& step = steps[i];
         if (uniform0 >= 0)
@@ -269,12 +288,11 @@ void ovRenderer::unbindVertexData(ovMeshData*)
 {
     if (!gl_)
         return;
-    using Cap = ovGlState::Cap;
-    state_.setEnabled(Cap::VertexArray, false);
-    state_.setEnabled(Cap::NormalArray, false);
-    state_.setEnabled(Cap::ColorArray, false);
-    state_.setClientActiveTexture(0);
-    state_.setEnabled(Cap::TexCoordArray, false);
+    // The client arrays stay as they are: every draw from arrays comes after
+    // bindVertexData or beginText, which enable and point the ones they use
+    // and disable the others, and drawing between glBegin and glEnd reads no
+    // array. Turning them off here, only for the next mesh to turn them on
+    // again, was most of a frame's state changes.
     state_.bindArrayBuffer(0);
 }
 
@@ -316,20 +334,33 @@ void ovRenderer::loadModelMatrix(const ovMatrix4& model)
         state_.loadMatrix(GL_MODELVIEW, view_ * model);
 }
 
-void ovRenderer::beginOverlay()
+void ovRenderer::beginOverlay(const ovMatrix4& model)
 {
-    if (!gl_ || overlayBackup_)
+    // Only the outermost pair backs up: everything drawn inside it, nested
+    // pairs included, comes back once at its end.
+    if (overlayDepth_++ == 0 && gl_)
+        overlayBackup_.emplace(state_);
+    if (!gl_)
         return;
-    overlayBackup_.emplace(state_);
-    const float halfWidth = float(std::max(1, targetWidth_)) * 0.5f;
-    const float halfHeight = float(std::max(1, targetHeight_)) * 0.5f;
-    state_.loadMatrix(GL_PROJECTION,
-                      ovMatrix4::ortho(-halfWidth, halfWidth, -halfHeight, halfHeight, -1.0f, 1.0f));
-    state_.loadMatrix(GL_MODELVIEW, ovMatrix4::identity());
+    if (overlayProjectionSize_[0] != targetWidth_ || overlayProjectionSize_[1] != targetHeight_) {
+        overlayProjectionSize_[0] = targetWidth_;
+        overlayProjectionSize_[1] = targetHeight_;
+        const float halfWidth = float(std::max(1, targetWidth_)) * 0.5f;
+        const float halfHeight = float(std::max(1, targetHeight_)) * 0.5f;
+        overlayProjection_ = ovMatrix4::ortho(-halfWidth, halfWidth, -halfHeight, halfHeight, -1.0f, 1.0f);
+    }
+    state_.loadMatrix(GL_PROJECTION, overlayProjection_);
+    state_.loadMatrix(GL_MODELVIEW, model);
     state_.setEnabled(ovGlState::Cap::DepthTest, false);
 }
 
-void ovRenderer::endOverlay() { overlayBackup_.reset(); }
+void ovRenderer::endOverlay()
+{
+    if (overlayDepth_ == 0) // an end without its begin
+        return;
+    if (--overlayDepth_ == 0)
+        overlayBackup_.reset();
+}
 
 void ovRenderer::beginOverlay2D(int width, int height, float nearPlane, float farPlane)
 {
@@ -428,9 +459,13 @@ void ovRenderer::releaseFont(ovFont* font)
 
 void ovRenderer::beginText(OV_RENDER_PASS_TYPE)
 {
-    if (!gl_ || textBackup_)
+    if (!gl_ || textOpen_)
         return;
-    textBackup_.emplace(state_);
+    textOpen_ = true;
+    // Inside an overlay, the overlay's backup puts the text's state back
+    // with its own; a second one would only restore it twice.
+    if (overlayDepth_ == 0)
+        textBackup_.emplace(state_);
     using Cap = ovGlState::Cap;
     const float width = float(std::max(1, targetWidth_));
     const float height = float(std::max(1, targetHeight_));
@@ -461,21 +496,31 @@ const ovRenderer::TextLayout& ovRenderer::layoutText(const ovFont& font, const o
 {
     ++textUse_;
     const char* text = font.getText();
-    TextLayout* oldest = &textLayouts_[0];
     // The same line's last text (same place and atlas): its glyphs up to the
-    // first character that changed are still right.
+    // first character that changed are still right. A place has one slot at
+    // most. The lines come in the same order every frame, so the slot after
+    // the one used last is tried first; the others are searched only when
+    // it holds another line.
+    auto atPlace = [&](const TextLayout& layout) {
+        return layout.x == font.x && layout.y == font.y && layout.atlas == &atlas &&
+               layout.atlasTexture == atlasTexture;
+    };
     TextLayout* samePlace = nullptr;
-    for (TextLayout& layout : textLayouts_) {
-        if (layout.x == font.x && layout.y == font.y && layout.atlas == &atlas &&
-            layout.atlasTexture == atlasTexture) {
-            if (layout.text == text) {
-                layout.lastUse = textUse_;
-                return layout;
-            }
-            samePlace = &layout;
+    TextLayout* oldest = &textLayouts_[0];
+    if (atPlace(textLayouts_[nextTextLayout_])) {
+        samePlace = &textLayouts_[nextTextLayout_];
+    } else {
+        for (TextLayout& layout : textLayouts_) {
+            if (atPlace(layout))
+                samePlace = &layout;
+            if (layout.lastUse < oldest->lastUse)
+                oldest = &layout;
         }
-        if (layout.lastUse < oldest->lastUse)
-            oldest = &layout;
+    }
+    if (samePlace && samePlace->text == text) {
+        samePlace->lastUse = textUse_;
+        nextTextLayout_ = (size_t(samePlace - textLayouts_.data()) + 1) % textLayouts_.size();
+        return *samePlace;
     }
 
     if (glyphCellsAtlas_ != &atlas || glyphCellsTexture_ != atlasTexture) {
@@ -495,6 +540,7 @@ const ovRenderer::TextLayout& ovRenderer::layoutText(const ovFont& font, const o
     }
 
     TextLayout& layout = samePlace ? *samePlace : *oldest;
+    nextTextLayout_ = (size_t(&layout - textLayouts_.data()) + 1) % textLayouts_.size();
     const float cellWidth = float(atlas.cellWidth());
     const float cellHeight = float(atlas.cellHeight());
     float penX = float(font.x);
@@ -576,6 +622,10 @@ void ovRenderer::drawText(ovFont* font)
     OV_CHECK_GL(gl_);
 }
 
-void ovRenderer::endText(OV_RENDER_PASS_TYPE) { textBackup_.reset(); }
+void ovRenderer::endText(OV_RENDER_PASS_TYPE)
+{
+    textOpen_ = false;
+    textBackup_.reset();
+}
 
 } // namespace Orvane_nsp

@@ -10,19 +10,25 @@
 //                     counter-clockwise front faces, alpha test "greater
 //                     than 0", constant blend alpha overlayOpacity, separate
 //                     specular colour, modulated textures, normalized normals.
-//   beginFrame        forgets what the tracker knew (the toolkit and the
-//                     pictures ran since the last frame), opens depth and
-//                     colour writes and sets the clear colour.
+//   beginFrame        opens depth and colour writes and sets the clear
+//                     colour; what the tracker knew at the end of the last
+//                     frame still holds (only the engine works in the
+//                     context between frames).
 //   setState and friends, setActiveTextureUnit, setViewport, the matrix
 //                     setters, bind/unbind of vertex and index data: exactly
-//                     the state they name, kept (no backup).
+//                     the state they name, kept (no backup). unbindVertexData
+//                     leaves the client arrays enabled: whatever draws from
+//                     arrays next sets all of them (bindVertexData, beginText).
 //   drawScreenQuad    inside one backup: viewport, depth test and writes,
 //                     blending, culling, lighting and alpha test off, both
 //                     matrices identity; all of it back afterwards. The
 //                     program and textures are the caller's.
 //   beginOverlay ..   pixel projection around the window centre, identity
 //   endOverlay        model-view, depth test off; whatever is changed
-//                     between the two (a quad's material) comes back too.
+//                     between the two (a quad's material, text) comes back
+//                     too. Pairs nest: an inner begin sets the same again,
+//                     only the outermost end puts the state back, so one
+//                     pair around all of a frame's overlay backs up once.
 //   beginOverlay2D .. no program, texturing off on units 0 and 1, depth test
 //   endOverlay2D      and writes, lighting, alpha test, culling, blending and
 //                     stipple off, smooth shading, the line width, the
@@ -34,9 +40,10 @@
 //                     only, vertex and texture-coordinate arrays from the
 //                     renderer's glyph buffer (other arrays off, no array
 //                     buffer); drawText binds the font's texture on unit 0
-//                     and sets the colour. All of it back at endText (the
-//                     array pointers are left: whoever enables an array sets
-//                     its pointer before drawing).
+//                     and sets the colour. All of it back at endText, or,
+//                     inside an overlay, at the overlay's end (the array
+//                     pointers are left: whoever enables an array sets its
+//                     pointer before drawing).
 // Pairs may nest (text inside an overlay) and end in reverse order.
 #include "engine/ov_enums.h"
 #include "engine/ov_gl_state.h"
@@ -114,6 +121,7 @@ public:
     void drawMeshDataSteps(ovMeshData* data, int uniform0, int uniform1, const ovDrawStep* steps, int count,
                            AfterDraw afterDraw = nullptr, void* context = nullptr);
     void unbindIndexData(ovMeshData* data);
+    // No array buffer bound; the client arrays are left enabled.
     void unbindVertexData(ovMeshData* data);
     void setActiveTextureUnit(int unit);
     // A quad across the viewport of `width` x `height` pixels, for a
@@ -139,8 +147,10 @@ public:
     const ovMatrix4& getViewMatrix() const { return view_; }
     const ovMatrix4& getProjectionMatrix() const { return projection_; }
     void loadModelMatrix(const ovMatrix4& model);
-    // Overlay coordinates: pixels from the window centre, y upwards.
-    void beginOverlay();
+    // Overlay coordinates: pixels from the window centre, y upwards, with
+    // `model` as the model-view (a quad's place), identity without.
+    void beginOverlay() { beginOverlay(ovMatrix4::identity()); }
+    void beginOverlay(const ovMatrix4& model);
     void endOverlay();
 
     // 2D overlay drawing of lines: the same coordinates as beginOverlay, with
@@ -200,6 +210,11 @@ private:
     std::optional<ovGlStateBackup> overlayBackup_;
     std::optional<ovGlStateBackup> overlay2DBackup_;
     std::optional<ovGlStateBackup> textBackup_;
+    int overlayDepth_ = 0; // open beginOverlay calls
+    bool textOpen_ = false;
+    // The overlay's pixel projection, made again only when the size changes.
+    ovMatrix4 overlayProjection_;
+    int overlayProjectionSize_[2] = {-1, -1};
     const void* indexBase_ = nullptr;
 
     // Text: one glyph quad is four vertices of x, y, s, t; filled per text,
@@ -224,6 +239,7 @@ private:
     const TextLayout& layoutText(const ovFont& font, const ovGlyphAtlas& atlas, unsigned atlasTexture);
     std::array<TextLayout, 16> textLayouts_;
     unsigned textUse_ = 0;
+    size_t nextTextLayout_ = 0; // the slot after the one used last
     // Each character's cell in the atlas as texture coordinates, and its
     // advance: worked out once per atlas, not for every glyph laid out.
     struct GlyphCell {

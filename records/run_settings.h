@@ -108,6 +108,9 @@ struct RunSettings {
     // asked for it.
     bool isBenchmarking() const { return run_mode == int(RunMode::Benchmarking); }
     bool isStabilityTest() const { return !isBenchmarking(); }
+    // Check frames are drawn and compared (and can find rendering errors):
+    // Stability Tests with a check interval only.
+    bool checksFrames() const { return isStabilityTest() && check_interval_s > 0; }
     // A time-based run ends after max_time ms (scored in frames); otherwise it
     // ends after max_frames frames (scored in milliseconds).
     bool isTimeBased() const { return time_based == 1; }

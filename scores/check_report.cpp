@@ -52,6 +52,8 @@ std::string gpuResetMessage(const RunChecks& checks)
 void CheckErrorLines::poll()
 {
     const uint32_t found = checks_.errors();
+    if (written_ == found) // the usual case: nothing new, nothing to flush
+        return;
     for (; written_ < found; ++written_) {
         std::fputs(lineStart_.c_str(), stream_);
         if (written_ < checks_.errorsKept())

@@ -292,7 +292,7 @@ std::string resultsRecordText(const ResultsInputs& in)
     // Only where the renderer measured it: never a made-up figure.
     if (const FrameTimeStats* gpu = in.frames.gpu())
         record["gpu_frame_time_ms"] = frameTimeJson(gpu->figures());
-    if (in.checks && !in.settings.isBenchmarking() && in.settings.check_interval_s > 0)
+    if (in.checks && in.settings.checksFrames())
         record["check_frames"] = checkFramesJson(in.settings, *in.checks);
     // Texts from the machine may hold bytes that are not UTF-8: replaced, not fatal.
     return record.dump(2, ' ', false, json::error_handler_t::replace) + "\n";

@@ -17,12 +17,16 @@ public:
     // load, fan, throttling) into `readings`; what it does not offer stays
     // none.
     virtual void readOthers(GpuReadings& /*readings*/) {}
+    // False for a sensor that never has anything to read: one reading of it
+    // is as good as a thousand.
+    virtual bool reads() const { return true; }
 };
 
 // A machine without a usable source: every reading is 0.
 class AbsentGpuSensor final : public GpuSensor {
 public:
     float readCelsius() override { return 0.0f; }
+    bool reads() const override { return false; }
 };
 
 } // namespace thermal

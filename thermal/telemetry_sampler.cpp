@@ -54,6 +54,12 @@ void TelemetrySampler::run()
             firstTaken_ = true;
             wake_.notify_all();
         }
+        // Without a sensor every reading would be the first again: the
+        // thread only waits for its stop, instead of waking every period.
+        if (!sensor_->reads()) {
+            wake_.wait(lock, [this] { return stop_; });
+            return;
+        }
         // A fixed beat, not a pause after each reading: slow readings do not
         // stretch the period.
         next += period_;

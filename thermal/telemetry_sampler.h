@@ -23,7 +23,8 @@ struct TelemetrySample {
 
 // Reads a GPU sensor about once a second on a thread of its own, so that a
 // slow driver call (NVML takes milliseconds) never holds up a frame. The
-// rendering thread takes the newest complete reading without locking.
+// rendering thread takes the newest complete reading without locking. A
+// sensor with nothing to read (GpuSensor::reads) is read once.
 class TelemetrySampler {
 public:
     static constexpr std::chrono::milliseconds defaultPeriod{1000};

@@ -220,6 +220,16 @@ TEST(EngineOverlay, QuadsArePlacedInPixelsFromTheCentreWithYUp)
     }
     quad->render(0.0f);
     EXPECT_EQ(gl.pixel(24, 12)[0], 255);
+    EXPECT_EQ(gl.pixel(28, 12)[0], 0);
+    // Stretching moves the same corners: 6 more pixels, the left edge kept.
+    quad->stretchRight(6.0f);
+    EXPECT_FLOAT_EQ(quad->getVertexPosition(3).x, 20.0f);
+    EXPECT_FLOAT_EQ(quad->getVertexPosition(0).x, -4.0f);
+    renderer->clearBuffers();
+    quad->render(0.0f);
+    EXPECT_EQ(gl.pixel(28, 12)[0], 255);
+    EXPECT_EQ(gl.pixel(7, 12)[0], 0);
+    EXPECT_EQ(gl.pixel(8, 12)[0], 255);
 }
 
 TEST(EngineOverlay, TextIsDrawnFromTheTopLeftWithTheDegreeSign)

@@ -272,6 +272,41 @@ TEST(TelemetrySampler, FindsItsSensorOnItsOwnThread)
     EXPECT_NE(openedOn, std::this_thread::get_id());
 }
 
+// A sensor that has nothing to read is read once, not every period: the
+// sampler thread no longer wakes to publish the same empty reading. One
+// that reads goes on at its beat.
+TEST(TelemetrySampler, ReadsASensorWithNothingToReadOnlyOnce)
+{
+    struct CountingSensor final : GpuSensor {
+        explicit CountingSensor(bool hasReadings, std::atomic<int>& reads) : hasReadings(hasReadings), count(reads) {}
+        float readCelsius() override { return ++count, hasReadings ? 50.0f : 0.0f; }
+        bool reads() const override { return hasReadings; }
+        bool hasReadings;
+        std::atomic<int>& count;
+    };
+    for (bool hasReadings : {false, true}) {
+        SCOPED_TRACE(hasReadings ? "a sensor with readings" : "a sensor without");
+        std::atomic<int> reads{0};
+        auto sampler = std::make_unique<TelemetrySampler>(std::make_unique<CountingSensor>(hasReadings, reads),
+                                                          std::chrono::milliseconds(5));
+        ASSERT_TRUE(sampler->start(std::chrono::seconds(5)));
+        // Twenty periods and more, or until a sensor that reads has been read thrice.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(hasReadings ? 5000 : 100);
+        while (std::chrono::steady_clock::now() < until && reads.load() < 3)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (hasReadings) {
+            EXPECT_GE(reads.load(), 3);
+        } else {
+            EXPECT_EQ(reads.load(), 1);
+            EXPECT_EQ(sampler->latest().number, 1u) << "its one reading is published";
+        }
+        // The stop still ends the thread at once.
+        const auto stopping = std::chrono::steady_clock::now();
+        sampler.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(5));
+    }
+}
+
 // A reader never sees half of a value: both halves of every pair it takes
 // were written together, and values only move forward. (A torn read shows
 // under ThreadSanitizer even when the halves happen to agree.)
