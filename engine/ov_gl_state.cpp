@@ -296,9 +296,6 @@ unsigned ovGlState::knownProgram() const { return knows(Program) ? unsigned(valu
 void ovGlState::keepInBackup(int first, int count)
 {
     ovGlStateBackup* backup = innermost_;
-    const uint64_t changing = ((uint64_t(1) << count) - 1) << first;
-    if ((backup->saved_ & changing) == changing) // all kept at an earlier change
-        return;
     for (int slot = first; slot < first + count; ++slot) {
         if ((backup->saved_ >> slot) & 1u)
             continue;

@@ -164,11 +164,9 @@ private:
     void changeMatrixMode(unsigned mode);
     // Before `count` slots from `first` change: the innermost backup keeps
     // their values (read from GL where they are not known).
-    void willChange(int first, int count)
-    {
-        if (innermost_)
-            keepInBackup(first, count);
-    }
+    // The test for slots already kept is inline: after the first change of
+    // a slot in a backup, every later one stops here.
+    void willChange(int first, int count);
     void keepInBackup(int first, int count);
     void query(int slot);
     void store(int slot, int32_t value) { values_[size_t(slot)] = value, known_ |= uint64_t(1) << slot; }
@@ -206,5 +204,14 @@ private:
     ovMatrix4 matrices_[2];
     bool matrixSaved_[2] = {false, false};
 };
+
+inline void ovGlState::willChange(int first, int count)
+{
+    if (!innermost_)
+        return;
+    const uint64_t changing = ((uint64_t(1) << count) - 1) << first;
+    if ((innermost_->saved_ & changing) != changing)
+        keepInBackup(first, count);
+}
 
 } // namespace Orvane_nsp

@@ -39,19 +39,6 @@ void ovRendererCtx::setRenderingState(OV_RENDERER_STATE state, OV_BOOLEAN on)
     }
 }
 
-bool ovRendererCtx::getRenderingState(OV_RENDERER_STATE state) const
-{
-    switch (state) {
-    case OV_RENDERER_STATE::DepthTest: return depthTest_;
-    case OV_RENDERER_STATE::DepthWrite: return depthWrite_;
-    case OV_RENDERER_STATE::AlphaTest: return alphaTest_;
-    case OV_RENDERER_STATE::Blending: return blending_;
-    case OV_RENDERER_STATE::Lighting: return lighting_;
-    case OV_RENDERER_STATE::Texture2D: return texturing_;
-    default: return false;
-    }
-}
-
 void ovRendererCtx::setPolygonMode(OV_FACE_TYPE face, OV_POLYGON_MODE mode)
 {
     unsigned glFace = 0, glMode = 0;

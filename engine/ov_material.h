@@ -18,7 +18,19 @@ class ovTexture;
 class ovRendererCtx {
 public:
     void setRenderingState(OV_RENDERER_STATE state, OV_BOOLEAN on);
-    bool getRenderingState(OV_RENDERER_STATE state) const;
+    // Inline: asked several times a frame for each material drawn.
+    bool getRenderingState(OV_RENDERER_STATE state) const
+    {
+        switch (state) {
+        case OV_RENDERER_STATE::DepthTest: return depthTest_;
+        case OV_RENDERER_STATE::DepthWrite: return depthWrite_;
+        case OV_RENDERER_STATE::AlphaTest: return alphaTest_;
+        case OV_RENDERER_STATE::Blending: return blending_;
+        case OV_RENDERER_STATE::Lighting: return lighting_;
+        case OV_RENDERER_STATE::Texture2D: return texturing_;
+        default: return false;
+        }
+    }
     void setPolygonMode(OV_FACE_TYPE face, OV_POLYGON_MODE mode);
     void setBlendingFactors(OV_BLENDING_FACTOR source, OV_BLENDING_FACTOR destination);
 
