@@ -115,8 +115,9 @@ TEST(ContestAgainstTheScoreServer, TheIdShownInTheDialogIsTheRunOnTheServersPage
     };
 
     testsupport::ChildOptions options;
-    options.arguments = {"/nogui", "/fullscreen", "/width=320", "/height=240", "/contest_mode=1", "/max_time=1500",
-                         "/score_server=" + address};
+    options.arguments = testsupport::withEveryProcessor({"/nogui", "/fullscreen", "/width=320", "/height=240",
+                                                         "/contest_mode=1", "/max_time=1500",
+                                                         "/score_server=" + address});
     options.environment["DISPLAY"] = display;
     options.environment["LIBGL_ALWAYS_SOFTWARE"] = "1";
     const char* path = std::getenv("PATH");

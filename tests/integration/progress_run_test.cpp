@@ -46,7 +46,9 @@ struct ProgressRun : testing::Test {
                            const std::map<std::string, std::string>& environment = {},
                            std::function<void(int)> whileRunning = {})
     {
-        std::string command = std::string(TUFTRUN_BINARY) + " " + arguments;
+        std::string command = TUFTRUN_BINARY;
+        for (const std::string& argument : testsupport::withEveryProcessor({arguments}))
+            command += " " + argument;
         if (stopAfter > 0)
             command = "timeout --foreground -s TERM " + std::to_string(stopAfter) + " " + command;
         command = "echo $$ > '" + pidFile + "' && exec " + command;

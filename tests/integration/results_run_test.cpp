@@ -260,8 +260,9 @@ TEST_F(ResultsRun, FrameTimesAgreeWithAnIndependentLogger)
     // how many frames fit in that time depends on how loaded the machine is.
     // No check frames: the logger counts a check frame's time into the next
     // frame, which the program's own frame times leave out.
-    options.arguments = {"--dlsym",     TUFTRUN_BINARY, "/nogui",     "/unattended",       "/run_mode=2",
-                         "/width=96",   "/height=64",   "/frame_log=" + frameLogPath, "/check_interval=0"};
+    options.arguments = testsupport::withEveryProcessor({"--dlsym", TUFTRUN_BINARY, "/nogui", "/unattended",
+                                                         "/run_mode=2", "/width=96", "/height=64",
+                                                         "/frame_log=" + frameLogPath, "/check_interval=0"});
     // As the program's own runs get it (tests/support/child_process.cpp).
     options.environment = {{"DISPLAY", x.display()},
                            {"LIBGL_ALWAYS_SOFTWARE", "1"},

@@ -85,7 +85,7 @@ protected:
                     std::function<void(int)> whileRunning = {})
     {
         ChildOptions options;
-        options.arguments = arguments;
+        options.arguments = withEveryProcessor(arguments);
         options.environment = std::move(environment);
         options.environment["DISPLAY"] = xvfb.display();
         options.environment["LIBGL_ALWAYS_SOFTWARE"] = "1";

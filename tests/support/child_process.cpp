@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -136,12 +137,33 @@ ChildResult runTuftrun(const std::string& display, std::vector<std::string> argu
     return runChild(TUFTRUN_BINARY, options);
 }
 
+std::vector<std::string> withEveryProcessor(std::vector<std::string> arguments)
+{
+    for (const std::string& argument : arguments)
+        if (argument.find("_cpu_affinity=") != std::string::npos)
+            return arguments;
+    // The program reads a mask as a signed decimal number: the processors
+    // the test may use among the first 31.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    unsigned long mask = 0;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        for (int cpu = 0; cpu < 31; ++cpu)
+            if (CPU_ISSET(cpu, &set))
+                mask |= 1ul << cpu;
+    if (mask == 0)
+        return arguments;
+    arguments.push_back("/app_cpu_affinity=" + std::to_string(mask));
+    arguments.push_back("/rendering_cpu_affinity=" + std::to_string(mask));
+    return arguments;
+}
+
 ChildOptions tuftrunOptions(std::vector<std::string> arguments, const std::string& workDir,
                             std::map<std::string, std::string> environment, std::chrono::milliseconds timeLimit,
                             std::function<void(int pid)> whileRunning)
 {
     ChildOptions options;
-    options.arguments = std::move(arguments);
+    options.arguments = withEveryProcessor(std::move(arguments));
     options.environment = std::move(environment);
     options.environment["LIBGL_ALWAYS_SOFTWARE"] = "1";
     for (const char* inherited : {"OV_TEST_FAULTS", "OV_TEST_GRAB", "OV_TEST_TIMER_RATE", "OV_TEST_CHECK_RATE",

@@ -29,9 +29,18 @@ struct ChildOptions {
 // limit: a test never hangs on a child.
 ChildResult runChild(const std::string& program, const ChildOptions& options);
 
+// The processor masks a test run gets unless its arguments choose their own:
+// "/app_cpu_affinity=" and "/rendering_cpu_affinity=" with every processor
+// the test may use. Under the default masks the whole process stays on
+// processor 0, and Mesa's software rasterizer with it: that halves llvmpipe's
+// speed and puts every run of a parallel suite on the same processor. What
+// the masks do is the placement test's own subject.
+std::vector<std::string> withEveryProcessor(std::vector<std::string> arguments);
+
 // How the tuftrun binary under test is started, before its display is
-// chosen: software OpenGL, `environment` added, and the engine's test hooks
-// and the sysfs root never inherited from the test's environment.
+// chosen: software OpenGL, `environment` added, the processor masks of
+// withEveryProcessor, and the engine's test hooks and the sysfs root never
+// inherited from the test's environment.
 ChildOptions tuftrunOptions(std::vector<std::string> arguments, const std::string& workDir,
                             std::map<std::string, std::string> environment, std::chrono::milliseconds timeLimit,
                             std::function<void(int pid)> whileRunning = {});
