@@ -41,8 +41,9 @@ struct Example {
     FurShape shape;
     int textures; // loaded
     const char* xml = nullptr;
-    // What the effect does to the frame, that a pass-through would not.
-    void (*check)(const QImage& frame) = nullptr;
+    // What the effect does to the frame, beside `plain`: the same scene and
+    // pose through a pass-through effect, which draws the scene as it is.
+    void (*check)(const QImage& frame, const QImage& plain) = nullptr;
 };
 
 // The heat haze with a missing picture and a text file before its texture:
@@ -55,6 +56,15 @@ constexpr char badTextures[] =
     "uniform sampler2D sceneBuffer; uniform sampler2D noiseMap;\nvoid main() { gl_FragColor ="
     " texture2D(sceneBuffer, gl_TexCoord[0].st) * texture2D(noiseMap, gl_TexCoord[0].st); }\n]]>"
     "</pixel_shader></post_processing>";
+
+std::string passThroughEffect(FurShape shape)
+{
+    return std::string("<post_processing shape=\"") + (shape == FurShape::Cube ? "cube" : "torus") +
+           "\"><vertex_shader><![CDATA[#version 110\nvoid main() { gl_TexCoord[0] = gl_MultiTexCoord0;"
+           " gl_Position = ftransform(); }\n]]></vertex_shader><pixel_shader><![CDATA[#version 110\n"
+           "uniform sampler2D sceneBuffer;\nvoid main() { gl_FragColor = texture2D(sceneBuffer,"
+           " gl_TexCoord[0].st); }\n]]></pixel_shader></post_processing>";
+}
 
 class ExampleEffect : public ::testing::TestWithParam<Example> {};
 
@@ -78,8 +88,9 @@ public:
         surface_ = std::make_unique<ovWindowSurface>(ovSurfaceFormat(32, 24, 8, 0, false));
         surface_->resize(width, height);
         surface_->show();
-        // Bounded: a window that never shows fails the build below.
-        QTest::qWaitForWindowExposed(surface_.get(), 5000);
+        // Bounded: a window that never shows leaves the scene unbuilt.
+        if (!QTest::qWaitForWindowExposed(surface_.get(), 5000))
+            return;
         runSettings.run_mode = 2;
         runSettings.add_post_processing = true;
         runSettings.msaa = 0;
@@ -103,7 +114,9 @@ public:
     QImage drawTwoFrames(uint32_t elapsedMs)
     {
         const std::string grab = dir_ + "/frame2.png";
-        ovTestHooks::setGrabs("2:" + grab);
+        // Counted over the process: a scene built after another goes on
+        // from the first one's count.
+        ovTestHooks::setGrabs(std::to_string(engine_->getPresentedFrameCount() + 2) + ":" + grab);
         runStats.elapsed_ms.store(elapsedMs);
         bench_->renderFrame(0.016f);
         bench_->renderFrame(0.016f);
@@ -135,29 +148,41 @@ TEST_P(ExampleEffect, LoadsCompilesAndDraws)
     else
         std::filesystem::copy_file(examples / example.file, std::filesystem::path(dir) / "post-processing-fx.xml");
 
-    EffectScene scene(dir);
-    ASSERT_TRUE(scene.built());
-    const PostProcessingPass& pass = scene.bench().postProcessing();
-    EXPECT_TRUE(pass.active());
-    EXPECT_EQ(pass.meshShape(), example.shape);
-    int loaded = 0;
-    for (int i = 0; i < pass.desc().textureCount; ++i)
-        loaded += pass.desc().textures[size_t(i)].texture ? 1 : 0;
-    EXPECT_EQ(loaded, example.textures);
-    const QImage frame = scene.drawTwoFrames(1000);
-    EXPECT_EQ(scene.engine().getPresentedFrameCount(), 2u);
-    const std::string trace = testsupport::readFile(dir + "/orvane_trace.log");
-    EXPECT_EQ(trace.find("Shader Error"), std::string::npos) << trace;
-    EXPECT_NE(trace.find("createColorTarget \"PostProcessingEffect\""), std::string::npos) << trace;
-    if (example.check) {
-        if (!ovTestHooks::available)
-            GTEST_SKIP() << "built without the engine's test hooks, which read the frame back";
-        ASSERT_EQ(frame.width(), EffectScene::width);
-        example.check(frame);
+    QImage frame;
+    {
+        EffectScene scene(dir);
+        ASSERT_TRUE(scene.built());
+        const PostProcessingPass& pass = scene.bench().postProcessing();
+        EXPECT_TRUE(pass.active());
+        EXPECT_EQ(pass.meshShape(), example.shape);
+        int loaded = 0;
+        for (int i = 0; i < pass.desc().textureCount; ++i)
+            loaded += pass.desc().textures[size_t(i)].texture ? 1 : 0;
+        EXPECT_EQ(loaded, example.textures);
+        frame = scene.drawTwoFrames(1000);
+        EXPECT_EQ(scene.engine().getPresentedFrameCount(), 2u);
+        const std::string trace = testsupport::readFile(dir + "/orvane_trace.log");
+        EXPECT_EQ(trace.find("Shader Error"), std::string::npos) << trace;
+        EXPECT_NE(trace.find("createColorTarget \"PostProcessingEffect\""), std::string::npos) << trace;
+        scene.bench().releaseScene();
+        EXPECT_FALSE(pass.active());
     }
+    if (!ovTestHooks::available)
+        GTEST_SKIP() << "built without the engine's test hooks, which read the frame back";
+    ASSERT_EQ(frame.width(), EffectScene::width);
 
-    scene.bench().releaseScene();
-    EXPECT_FALSE(pass.active());
+    // The same scene through an effect that changes nothing: a frame that
+    // the effect's own would equal if its shader were never used.
+    const std::string plainDir = testsupport::makeTempDir("tuftrun-example-plain");
+    std::ofstream(plainDir + "/post-processing-fx.xml") << passThroughEffect(example.shape);
+    QImage plain;
+    {
+        EffectScene scene(plainDir);
+        ASSERT_TRUE(scene.built());
+        plain = scene.drawTwoFrames(1000);
+    }
+    ASSERT_EQ(plain.width(), EffectScene::width);
+    example.check(frame, plain);
 }
 
 // What the pass hands its shader, read back from a diagnostic effect that
@@ -214,29 +239,81 @@ namespace {
 
 // A box of fur and background with no overlay text over it.
 constexpr int boxX0 = 140, boxY0 = 122, boxX1 = 220, boxY1 = 200;
+constexpr int boxArea = (boxX1 - boxX0) * (boxY1 - boxY0);
 
-void expectGreyscale(const QImage& frame)
+// The mean of the three channels over a rectangle.
+double meanLevel(const QImage& image, int x0, int y0, int x1, int y1)
+{
+    double sum = 0.0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const QRgb p = image.pixel(x, y);
+            sum += (qRed(p) + qGreen(p) + qBlue(p)) / 3.0;
+        }
+    return sum / double((x1 - x0) * (y1 - y0));
+}
+
+void expectGreyscale(const QImage& frame, const QImage& plain)
 {
     const auto grey = [](QRgb p) {
         return std::abs(qRed(p) - qGreen(p)) <= 2 && std::abs(qGreen(p) - qBlue(p)) <= 2;
     };
     const auto lit = [](QRgb p) { return qGray(p) > 40; };
-    const int area = (boxX1 - boxX0) * (boxY1 - boxY0);
-    EXPECT_EQ(countPixels(frame, boxX0, boxY0, boxX1, boxY1, grey), area);
-    EXPECT_GT(countPixels(frame, boxX0, boxY0, boxX1, boxY1, lit), area / 4);
+    EXPECT_EQ(countPixels(frame, boxX0, boxY0, boxX1, boxY1, grey), boxArea);
+    EXPECT_GT(countPixels(frame, boxX0, boxY0, boxX1, boxY1, lit), boxArea / 4);
+    // The scene there has colours of its own.
+    EXPECT_LT(countPixels(plain, boxX0, boxY0, boxX1, boxY1, grey), boxArea / 2);
 }
 
-void expectSepiaWithVignette(const QImage& frame)
+void expectSepiaWithVignette(const QImage& frame, const QImage& plain)
 {
-    // Sepia: red over green over blue everywhere, and clearly so somewhere.
-    const auto ordered = [](QRgb p) { return qRed(p) >= qGreen(p) && qGreen(p) >= qBlue(p); };
-    const auto toned = [](QRgb p) { return qRed(p) - qBlue(p) > 15; };
-    const int area = (boxX1 - boxX0) * (boxY1 - boxY0);
-    EXPECT_EQ(countPixels(frame, boxX0, boxY0, boxX1, boxY1, ordered), area);
-    EXPECT_GT(countPixels(frame, boxX0, boxY0, boxX1, boxY1, toned), area / 4);
-    // The vignette: the top right corner is all but black.
-    const QRgb corner = frame.pixel(EffectScene::width - 2, 1);
-    EXPECT_LT(qRed(corner) + qGreen(corner) + qBlue(corner), 12) << std::hex << corner;
+    // Sepia: every colour is a multiple of one tone, green 0.889 and blue
+    // 0.693 of red whatever the scene's colour (the vignette scales all three
+    // alike), told where red is neither clipped nor too dark to measure.
+    const auto measurable = [](QRgb p) { return qRed(p) >= 40 && qRed(p) <= 250; };
+    const auto sepiaTone = [&](QRgb p) {
+        const double red = qRed(p), slack = 2.0 + 0.02 * red;
+        return !measurable(p) ||
+               (std::abs(qGreen(p) - 0.889 * red) <= slack && std::abs(qBlue(p) - 0.693 * red) <= slack);
+    };
+    EXPECT_EQ(countPixels(frame, boxX0, boxY0, boxX1, boxY1, sepiaTone), boxArea);
+    EXPECT_GT(countPixels(frame, boxX0, boxY0, boxX1, boxY1, measurable), boxArea / 4);
+    EXPECT_LT(countPixels(plain, boxX0, boxY0, boxX1, boxY1, sepiaTone), boxArea / 2) << "the scene is sepia already";
+    // The vignette: by the right-hand edge (below the overlay's texts) the
+    // frame is far darker than the scene there, in the middle it is not.
+    const double edge = meanLevel(frame, 308, 150, 320, 190), plainEdge = meanLevel(plain, 308, 150, 320, 190);
+    const double middle = meanLevel(frame, boxX0, boxY0, boxX1, boxY1);
+    const double plainMiddle = meanLevel(plain, boxX0, boxY0, boxX1, boxY1);
+    EXPECT_LT(edge, 0.6 * plainEdge) << "the scene's " << plainEdge;
+    EXPECT_GT(middle, 0.9 * plainMiddle) << "the scene's " << plainMiddle;
+}
+
+// The heat haze moves the scene by a few pixels: the edges in the picture
+// change, the picture as a whole does not.
+void expectHaze(const QImage& frame, const QImage& plain)
+{
+    int moved = 0;
+    double difference = 0.0;
+    for (int y = boxY0; y < boxY1; ++y)
+        for (int x = boxX0; x < boxX1; ++x) {
+            const QRgb a = frame.pixel(x, y), b = plain.pixel(x, y);
+            const int d = std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+            moved += d > 24 ? 1 : 0;
+            difference += d / 3.0;
+        }
+    EXPECT_GT(moved, boxArea / 100);
+    EXPECT_LT(difference / boxArea, 8.0);
+    EXPECT_NEAR(meanLevel(frame, boxX0, boxY0, boxX1, boxY1), meanLevel(plain, boxX0, boxY0, boxX1, boxY1), 2.0);
+}
+
+// The scene times the noise picture (about half bright on average): the
+// scene, darker, and not black as from a missing picture.
+void expectDarkenedByNoise(const QImage& frame, const QImage& plain)
+{
+    const double level = meanLevel(frame, boxX0, boxY0, boxX1, boxY1);
+    const double plainLevel = meanLevel(plain, boxX0, boxY0, boxX1, boxY1);
+    EXPECT_LT(level, 0.75 * plainLevel) << "the scene's " << plainLevel;
+    EXPECT_GT(level, 0.25 * plainLevel) << "the scene's " << plainLevel;
 }
 
 } // namespace
@@ -245,8 +322,9 @@ INSTANTIATE_TEST_SUITE_P(Examples, ExampleEffect,
                          ::testing::Values(Example{"greyscale.xml", FurShape::Torus, 0, nullptr, expectGreyscale},
                                            Example{"sepia-vignette.xml", FurShape::Cube, 0, nullptr,
                                                    expectSepiaWithVignette},
-                                           Example{"heat-haze.xml", FurShape::Torus, 1},
-                                           Example{"bad-textures.xml", FurShape::Torus, 1, badTextures}),
+                                           Example{"heat-haze.xml", FurShape::Torus, 1, nullptr, expectHaze},
+                                           Example{"bad-textures.xml", FurShape::Torus, 1, badTextures,
+                                                   expectDarkenedByNoise}),
                          [](const auto& info) {
                              std::string name = info.param.file;
                              name = name.substr(0, name.find('.'));
