@@ -57,6 +57,9 @@ constexpr char badTextures[] =
     " texture2D(sceneBuffer, gl_TexCoord[0].st) * texture2D(noiseMap, gl_TexCoord[0].st); }\n]]>"
     "</pixel_shader></post_processing>";
 
+// Shown in the test's name as its file, not as the bytes of the struct.
+void PrintTo(const Example& example, std::ostream* out) { *out << example.file; }
+
 std::string passThroughEffect(FurShape shape)
 {
     return std::string("<post_processing shape=\"") + (shape == FurShape::Cube ? "cube" : "torus") +
