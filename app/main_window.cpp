@@ -8,10 +8,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTimer>
 #include <QWindowStateChangeEvent>
 
 // The GL surface inside the main window. Keys typed while it has focus go to
@@ -79,10 +79,13 @@ void MainWindow::requestQuit(QuitCause cause)
 
 bool MainWindow::waitUntilExposed(int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!surface_->isExposedForRendering() && !quitRequested() && timer.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // Asleep in the event loop until something happens; the timer wakes it
+    // at the deadline.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.start(timeoutMs);
+    while (!surface_->isExposedForRendering() && !quitRequested() && deadline.isActive())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return surface_->isExposedForRendering();
 }
 

@@ -1,5 +1,8 @@
 #include "engine/ov_window_surface.h"
 
+#include <QEvent>
+#include <QGuiApplication>
+
 namespace Orvane_nsp {
 
 QSurfaceFormat ovSurfaceFormat(int colorBits, int depthBits, int stencilBits, int msaaSamples, bool gl3Context)
@@ -33,8 +36,43 @@ ovWindowSurface::ovWindowSurface(const QSurfaceFormat& format, QWindow* parent) 
 void ovWindowSurface::exposeEvent(QExposeEvent* event)
 {
     notePixelSize();
-    exposed_.store(isExposed(), std::memory_order_relaxed);
+    noteExposure();
     QWindow::exposeEvent(event);
+}
+
+void ovWindowSurface::showEvent(QShowEvent* event)
+{
+    QWindow::showEvent(event);
+    // Qt 6.4's Wayland client sends the expose event of a configured
+    // top-level window to that window alone: a child window never gets one,
+    // and without this it would never be presented to.
+    if (!QGuiApplication::platformName().startsWith("wayland") || !parent())
+        return;
+    QWindow* top = parent();
+    while (top->parent())
+        top = top->parent();
+    if (top != watchedTopLevel_) {
+        if (watchedTopLevel_)
+            watchedTopLevel_->removeEventFilter(this);
+        watchedTopLevel_ = top;
+        top->installEventFilter(this);
+    }
+    noteExposure();
+}
+
+bool ovWindowSurface::eventFilter(QObject* watched, QEvent* event)
+{
+    // The top-level window's exposed state is already updated when its
+    // expose event is sent.
+    if (watched == watchedTopLevel_ && event->type() == QEvent::Expose)
+        noteExposure();
+    return QWindow::eventFilter(watched, event);
+}
+
+void ovWindowSurface::noteExposure()
+{
+    const bool throughTopLevel = watchedTopLevel_ && watchedTopLevel_->isExposed() && isVisible();
+    exposed_.store(isExposed() || throughTopLevel, std::memory_order_relaxed);
 }
 
 void ovWindowSurface::resizeEvent(QResizeEvent* event)

@@ -21,6 +21,9 @@ class ovWindowSurface : public QWindow {
 public:
     explicit ovWindowSurface(const QSurfaceFormat& format, QWindow* parent = nullptr);
     // Updated on the GUI thread, read by the rendering thread before presenting.
+    // Where the platform sends child windows no expose event of their own
+    // (Qt's Wayland client, whose child window is a subsurface shown with its
+    // top-level window), the top-level window's exposure stands for this one's.
     bool isExposedForRendering() const { return exposed_.load(std::memory_order_relaxed); }
 
     // A full-screen window on a display that could not switch to the run's
@@ -35,10 +38,16 @@ public:
 protected:
     void exposeEvent(QExposeEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void notePixelSize();
+    void noteExposure();
 
+    // The top-level window whose expose events are watched, on a platform
+    // that sends none to child windows; null elsewhere.
+    QWindow* watchedTopLevel_ = nullptr;
     std::atomic<bool> exposed_{false};
     std::atomic<bool> scaledFrame_{false};
     std::atomic<int> pixelWidth_{0};

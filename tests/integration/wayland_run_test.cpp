@@ -22,6 +22,7 @@
 #include <thread>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -62,6 +63,24 @@ void expectScene(const QImage& frame)
         }
     EXPECT_GT(dark, frame.width() * frame.height() / 4);
     EXPECT_GT(bright, 50);
+}
+
+// The mean difference per channel between the output and the frame (scaled
+// to the output's size) over the lower half, below the overlay's changing
+// text lines; a large figure where either picture is missing.
+double meanDifferenceBelowTheTexts(const QImage& output, const QImage& frame)
+{
+    if (output.size() != QSize(outputWidth, outputHeight) || frame.isNull())
+        return 1e9;
+    const QImage scaled = frame.scaled(output.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    double sum = 0.0;
+    int count = 0;
+    for (int y = outputHeight / 2; y < outputHeight; ++y)
+        for (int x = 0; x < outputWidth; ++x, ++count) {
+            const QRgb a = output.pixel(x, y), b = scaled.pixel(x, y);
+            sum += (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b))) / 3.0;
+        }
+    return sum / count;
 }
 
 class WaylandRun : public ::testing::Test {
@@ -118,6 +137,48 @@ TEST_F(WaylandRun, FrameLimitedRunsReportTheRunsSize)
 
         const std::string trace = readFile(runDir + "/orvane_trace.log");
         EXPECT_EQ(trace.find("scaled to the output") != std::string::npos, c.scaled) << trace;
+    }
+}
+
+// What the compositor shows is the program's frame: a Stability Test in the
+// Xtreme Burning pose (nothing moves) full screen, at the output's size and
+// at half of it scaled up, matches the frame the engine drew below the
+// changing text lines. The output is read until it does, for ten seconds.
+TEST_F(WaylandRun, TheOutputShowsTheFrame)
+{
+    REQUIRE_TEST_HOOKS();
+    struct Case {
+        const char* name;
+        int width, height;
+    };
+    for (const Case& c : {Case{"at the output's size", outputWidth, outputHeight}, Case{"scaled", 160, 120}}) {
+        SCOPED_TRACE(c.name);
+        const std::string runDir = makeTempDir("tuftrun-wayland-shown");
+        const std::string shotDir = makeTempDir("tuftrun-wayland-output");
+        const std::string grab = runDir + "/frame.png";
+        QImage frame, output;
+        double difference = 1e9;
+        const ChildResult run = runOnWayland(
+            weston,
+            {"/nogui", "/unattended", "/fullscreen", "/run_mode=2", "/xtreme_burning",
+             "/width=" + std::to_string(c.width), "/height=" + std::to_string(c.height)},
+            runDir, {{"OV_TEST_GRAB", "3:" + grab}}, [&](int pid) {
+                if (waitForFile(grab, std::chrono::milliseconds(60000))) {
+                    frame = QImage(QString::fromStdString(grab)).convertToFormat(QImage::Format_RGB32);
+                    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                    while (difference >= 4.0 && std::chrono::steady_clock::now() < deadline) {
+                        output = QImage(QString::fromStdString(weston.takeScreenshot(shotDir)))
+                                     .convertToFormat(QImage::Format_RGB32);
+                        difference = meanDifferenceBelowTheTexts(output, frame);
+                    }
+                }
+                kill(pid, SIGTERM);
+            });
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        ASSERT_EQ(frame.size(), QSize(c.width, c.height)) << run.err;
+        ASSERT_EQ(output.size(), QSize(outputWidth, outputHeight)) << weston.log();
+        EXPECT_LT(difference, 4.0) << "the output never showed the frame\n" << weston.log();
     }
 }
 

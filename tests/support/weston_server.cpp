@@ -37,6 +37,7 @@ WestonServer::WestonServer(int width, int height, const std::string& x11Display)
         "--height=" + std::to_string(height),
         "--socket=" + socket_,
         "--idle-time=0",
+        "--debug",
         "--log=" + logPath};
     // The headless backend renders with GL only when asked; the X backend
     // uses it by default.
@@ -96,5 +97,25 @@ WestonServer::~WestonServer()
 }
 
 std::string WestonServer::log() const { return readFile(runtimeDir_ + "/weston.log"); }
+
+std::string WestonServer::takeScreenshot(const std::string& dir) const
+{
+    // The tool names its file by the time: the directory is emptied of
+    // pictures first, so the one PNG after the run is this picture.
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.path().extension() == ".png")
+            std::filesystem::remove(entry.path());
+    ChildOptions options;
+    options.environment = {{"WAYLAND_DISPLAY", socket_}, {"XDG_RUNTIME_DIR", runtimeDir_}};
+    options.unsetEnvironment = {"DISPLAY"};
+    options.workingDirectory = dir;
+    options.timeLimit = std::chrono::seconds(20);
+    if (runChild("/usr/bin/weston-screenshooter", options).exitStatus != 0)
+        return {};
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.path().extension() == ".png")
+            return entry.path().string();
+    return {};
+}
 
 } // namespace testsupport

@@ -11,6 +11,7 @@ namespace testsupport {
 // X display given as `x11Display` it runs in an X window instead, where keys
 // and clicks sent to that window reach the focused Wayland client. The
 // shell has no panel: a window as wide as the output sits at its top left.
+// Its debug protocols are on, so that a test can take a picture of the output.
 // Stopped (SIGTERM, then SIGKILL after five seconds) and reaped when the
 // object goes; its runtime directory (with weston.log) goes with the test's
 // other temporary directories.
@@ -28,6 +29,9 @@ public:
     const std::string& runtimeDir() const { return runtimeDir_; }
     // The compositor's own messages so far (its log file).
     std::string log() const;
+    // A picture of the whole output as the compositor shows it now, taken by
+    // weston-screenshooter into `dir`: the PNG's path, or empty on failure.
+    std::string takeScreenshot(const std::string& dir) const;
 
 private:
     pid_t pid_ = -1;
