@@ -48,14 +48,14 @@ struct SceneHarness {
         surface = std::make_unique<ovWindowSurface>(ovSurfaceFormat(32, 24, 8, 0, false));
         surface->resize(surfaceWidth, surfaceHeight);
         surface->show();
-        // Bounded: a window that never shows fails the build below.
-        QTest::qWaitForWindowExposed(surface.get(), 5000);
+        // Bounded: a window that never shows fails the start.
+        const bool exposed = QTest::qWaitForWindowExposed(surface.get(), 5000);
         runSettings.run_mode = 1;
         runSettings.time_based = 1;
         runSettings.max_time = 1000;
         runSettings.msaa = 0;
         runSettings.gl3_context = false;
-        return true;
+        return exposed;
     }
 };
 
