@@ -209,7 +209,9 @@ TEST_F(TemperatureRun, StabilityTestDrawsTheCurveAndEscapeClosesTheLog)
     const ParsedLog log = parseLog(text);
     EXPECT_TRUE(log.error.isEmpty()) << log.error.toStdString() << "\n" << text;
     ASSERT_GE(log.samples.size(), 2u) << text;
-    EXPECT_GT(log.samples[0].seconds.toDouble(), 1.0) << "the first sample comes after the first second";
+    // More than a second of run time, printed with two decimals: 1.003 is
+    // "1.00".
+    EXPECT_GE(log.samples[0].seconds.toDouble(), 1.0) << "the first sample comes after the first second";
     EXPECT_TRUE(endsWith(text, footer));
 
     ASSERT_FALSE(grab.empty()) << "no frame grabbed after the third sample";
