@@ -65,18 +65,21 @@ void expectScene(const QImage& frame)
     EXPECT_GT(bright, 50);
 }
 
+// The output of the test that reads the compositor's picture.
+constexpr int shownWidth = 160, shownHeight = 120;
+
 // The mean difference per channel between the output and the frame (scaled
 // to the output's size) over the lower half, below the overlay's changing
 // text lines; a large figure where either picture is missing.
 double meanDifferenceBelowTheTexts(const QImage& output, const QImage& frame)
 {
-    if (output.size() != QSize(outputWidth, outputHeight) || frame.isNull())
+    if (output.size() != QSize(shownWidth, shownHeight) || frame.isNull())
         return 1e9;
     const QImage scaled = frame.scaled(output.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     double sum = 0.0;
     int count = 0;
-    for (int y = outputHeight / 2; y < outputHeight; ++y)
-        for (int x = 0; x < outputWidth; ++x, ++count) {
+    for (int y = shownHeight / 2; y < shownHeight; ++y)
+        for (int x = 0; x < shownWidth; ++x, ++count) {
             const QRgb a = output.pixel(x, y), b = scaled.pixel(x, y);
             sum += (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b))) / 3.0;
         }
@@ -142,16 +145,19 @@ TEST_F(WaylandRun, FrameLimitedRunsReportTheRunsSize)
 
 // What the compositor shows is the program's frame: a Stability Test in the
 // Xtreme Burning pose (nothing moves) full screen, at the output's size and
-// at half of it scaled up, matches the frame the engine drew below the
+// at a smaller size scaled up, matches the frame the engine drew below the
 // changing text lines. The output is read until it does, for ten seconds.
-TEST_F(WaylandRun, TheOutputShowsTheFrame)
+// A small output: that pose covers the window with fur, the costliest frame.
+TEST(WaylandOutput, ShowsTheFrame)
 {
     REQUIRE_TEST_HOOKS();
+    WestonServer weston{shownWidth, shownHeight};
+    ASSERT_TRUE(weston.running()) << "weston did not start: " << weston.log();
     struct Case {
         const char* name;
         int width, height;
     };
-    for (const Case& c : {Case{"at the output's size", outputWidth, outputHeight}, Case{"scaled", 160, 120}}) {
+    for (const Case& c : {Case{"at the output's size", shownWidth, shownHeight}, Case{"scaled", 120, 90}}) {
         SCOPED_TRACE(c.name);
         const std::string runDir = makeTempDir("tuftrun-wayland-shown");
         const std::string shotDir = makeTempDir("tuftrun-wayland-output");
@@ -177,7 +183,7 @@ TEST_F(WaylandRun, TheOutputShowsTheFrame)
         ASSERT_FALSE(run.timedOut);
         EXPECT_EQ(run.exitStatus, 0) << run.err;
         ASSERT_EQ(frame.size(), QSize(c.width, c.height)) << run.err;
-        ASSERT_EQ(output.size(), QSize(outputWidth, outputHeight)) << weston.log();
+        ASSERT_EQ(output.size(), QSize(shownWidth, shownHeight)) << weston.log();
         EXPECT_LT(difference, 4.0) << "the output never showed the frame\n" << weston.log();
     }
 }
