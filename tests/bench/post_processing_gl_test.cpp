@@ -110,6 +110,15 @@ public:
     }
 
     bool built() const { return built_; }
+    // The scene built again in the same engine and window (one toolkit and
+    // one driver start a process), from the effect file in `dir`.
+    bool rebuildFrom(const std::string& dir)
+    {
+        bench_->releaseScene();
+        dir_ = dir;
+        built_ = chdir(dir.c_str()) == 0 && bench_->buildScene(surface_.get(), width, height) == 0;
+        return built_;
+    }
     FurBenchmark& bench() { return *bench_; }
     Orvane& engine() { return *engine_; }
     // Two frames, the run `elapsedMs` in; the second as drawn, or a null
@@ -151,25 +160,22 @@ TEST_P(ExampleEffect, LoadsCompilesAndDraws)
     else
         std::filesystem::copy_file(examples / example.file, std::filesystem::path(dir) / "post-processing-fx.xml");
 
-    QImage frame;
-    {
-        EffectScene scene(dir);
-        ASSERT_TRUE(scene.built());
-        const PostProcessingPass& pass = scene.bench().postProcessing();
-        EXPECT_TRUE(pass.active());
-        EXPECT_EQ(pass.meshShape(), example.shape);
-        int loaded = 0;
-        for (int i = 0; i < pass.desc().textureCount; ++i)
-            loaded += pass.desc().textures[size_t(i)].texture ? 1 : 0;
-        EXPECT_EQ(loaded, example.textures);
-        frame = scene.drawTwoFrames(1000);
-        EXPECT_EQ(scene.engine().getPresentedFrameCount(), 2u);
-        const std::string trace = testsupport::readFile(dir + "/orvane_trace.log");
-        EXPECT_EQ(trace.find("Shader Error"), std::string::npos) << trace;
-        EXPECT_NE(trace.find("createColorTarget \"PostProcessingEffect\""), std::string::npos) << trace;
-        scene.bench().releaseScene();
-        EXPECT_FALSE(pass.active());
-    }
+    EffectScene scene(dir);
+    ASSERT_TRUE(scene.built());
+    const PostProcessingPass& pass = scene.bench().postProcessing();
+    EXPECT_TRUE(pass.active());
+    EXPECT_EQ(pass.meshShape(), example.shape);
+    int loaded = 0;
+    for (int i = 0; i < pass.desc().textureCount; ++i)
+        loaded += pass.desc().textures[size_t(i)].texture ? 1 : 0;
+    EXPECT_EQ(loaded, example.textures);
+    const QImage frame = scene.drawTwoFrames(1000);
+    EXPECT_EQ(scene.engine().getPresentedFrameCount(), 2u);
+    const std::string trace = testsupport::readFile(dir + "/orvane_trace.log");
+    EXPECT_EQ(trace.find("Shader Error"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("createColorTarget \"PostProcessingEffect\""), std::string::npos) << trace;
+    scene.bench().releaseScene();
+    EXPECT_FALSE(pass.active());
     if (!ovTestHooks::available)
         GTEST_SKIP() << "built without the engine's test hooks, which read the frame back";
     ASSERT_EQ(frame.width(), EffectScene::width);
@@ -178,12 +184,8 @@ TEST_P(ExampleEffect, LoadsCompilesAndDraws)
     // the effect's own would equal if its shader were never used.
     const std::string plainDir = testsupport::makeTempDir("tuftrun-example-plain");
     std::ofstream(plainDir + "/post-processing-fx.xml") << passThroughEffect(example.shape);
-    QImage plain;
-    {
-        EffectScene scene(plainDir);
-        ASSERT_TRUE(scene.built());
-        plain = scene.drawTwoFrames(1000);
-    }
+    ASSERT_TRUE(scene.rebuildFrom(plainDir));
+    const QImage plain = scene.drawTwoFrames(1000);
     ASSERT_EQ(plain.width(), EffectScene::width);
     example.check(frame, plain);
 }
