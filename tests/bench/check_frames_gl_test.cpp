@@ -9,13 +9,13 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <thread>
 #include <vector>
 
 using namespace Orvane_nsp;
@@ -54,10 +54,7 @@ TEST(CheckFramesGl, SamePictureWhateverTheSpinAndTheVisibleFrameUntouched)
     ovWindowSurface surface(ovSurfaceFormat(32, 24, 8, 0, false));
     surface.resize(64, 48);
     surface.show();
-    for (int i = 0; i < 200 && !surface.isExposedForRendering(); ++i) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&surface, 5000));
     runSettings.run_mode = 2;
     runSettings.check_interval_s = 1;
     runSettings.gl3_context = false;

@@ -3,6 +3,7 @@
 // card the program runs on.
 #include "tests/support/child_process.h"
 #include "tests/support/fake_sysfs.h"
+#include "tests/support/text_files.h"
 #include "thermal/temperature_sampler.h"
 #include "thermal/temperature_source.h"
 
@@ -51,14 +52,6 @@ protected:
 };
 
 const std::string sampleStart = "\t<temperature celcius=";
-
-size_t countOf(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
 
 } // namespace
 
@@ -143,7 +136,7 @@ TEST_F(TemperatureLogTest, StabilityTestLogsWhenAskedAndStopsAfterAFailedReading
                         "</gpuTemperature>\r\n"),
               std::string::npos)
         << text;
-    EXPECT_EQ(countOf(text, sampleStart), 2u);
+    EXPECT_EQ(testsupport::occurrences(text, sampleStart), 2u);
 }
 
 // What other threads read while the rendering thread samples: the newest
@@ -185,8 +178,8 @@ TEST_F(TemperatureLogTest, ClosingLineWithoutDestructorsAndNothingAfterIt)
     EXPECT_EQ(file().substr(file().size() - 19), "</gpuTemperature>\r\n");
     log.sample(source, state, "card"); // a rendering thread still at work
     const std::string text = file();
-    EXPECT_EQ(countOf(text, sampleStart), 1u);
-    EXPECT_EQ(countOf(text, "</gpuTemperature>"), 1u);
+    EXPECT_EQ(testsupport::occurrences(text, sampleStart), 1u);
+    EXPECT_EQ(testsupport::occurrences(text, "</gpuTemperature>"), 1u);
 }
 
 // The sampler thread reads the card about once a second; the first reading
