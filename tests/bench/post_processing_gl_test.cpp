@@ -298,16 +298,11 @@ void expectSepiaWithVignette(const QImage& frame, const QImage& plain)
 void expectHaze(const QImage& frame, const QImage& plain)
 {
     int moved = 0;
-    double difference = 0.0;
     for (int y = boxY0; y < boxY1; ++y)
-        for (int x = boxX0; x < boxX1; ++x) {
-            const QRgb a = frame.pixel(x, y), b = plain.pixel(x, y);
-            const int d = std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
-            moved += d > 24 ? 1 : 0;
-            difference += d / 3.0;
-        }
+        for (int x = boxX0; x < boxX1; ++x)
+            moved += testsupport::channelDifference(frame.pixel(x, y), plain.pixel(x, y)) > 24 ? 1 : 0;
     EXPECT_GT(moved, boxArea / 100);
-    EXPECT_LT(difference / boxArea, 8.0);
+    EXPECT_LT(testsupport::meanDifference(frame, plain, boxX0, boxY0, boxX1, boxY1), 8.0);
     EXPECT_NEAR(meanLevel(frame, boxX0, boxY0, boxX1, boxY1), meanLevel(plain, boxX0, boxY0, boxX1, boxY1), 2.0);
 }
 

@@ -114,19 +114,12 @@ TEST(ContestAgainstTheScoreServer, TheIdShownInTheDialogIsTheRunOnTheServersPage
         xdotool({"key", "Return"});
     };
 
-    testsupport::ChildOptions options;
-    options.arguments = testsupport::withEveryProcessor({"/nogui", "/fullscreen", "/width=320", "/height=240",
-                                                         "/contest_mode=1", "/max_time=1500",
-                                                         "/score_server=" + address});
-    options.environment["DISPLAY"] = display;
-    options.environment["LIBGL_ALWAYS_SOFTWARE"] = "1";
     const char* path = std::getenv("PATH");
-    options.environment["PATH"] = browserDir + ":" + (path ? path : "/usr/bin:/bin");
-    options.unsetEnvironment = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY"};
-    options.workingDirectory = dir;
-    options.timeLimit = 60s;
-    options.whileRunning = driveDialog;
-    ChildResult run = testsupport::runChild(TUFTRUN_BINARY, options);
+    ChildResult run = testsupport::runTuftrun(
+        display,
+        {"/nogui", "/fullscreen", "/width=320", "/height=240", "/contest_mode=1", "/max_time=1500",
+         "/score_server=" + address},
+        dir, {{"PATH", browserDir + ":" + (path ? path : "/usr/bin:/bin")}}, 60s, driveDialog);
 
     ASSERT_TRUE(dialogSeen.load()) << run.out << run.err << server.log();
     ASSERT_FALSE(run.timedOut) << run.out << run.err;

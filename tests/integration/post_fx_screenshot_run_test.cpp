@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -199,14 +198,7 @@ TEST_F(EffectAndScreenshotRun, F9WritesTheNextFreeNumberAsTheFrameShown)
     picture = picture.convertToFormat(QImage::Format_RGB32);
     const QImage grab = load("grab2.png");
     ASSERT_EQ(grab.width(), W);
-    double sum = 0.0;
-    int count = 0;
-    for (int y = 110; y < H; ++y)
-        for (int x = 0; x < W; ++x, ++count) {
-            const QRgb a = picture.pixel(x, y), b = grab.pixel(x, y);
-            sum += (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b))) / 3.0;
-        }
-    EXPECT_LT(sum / count, 4.0);
+    EXPECT_LT(meanDifference(picture, grab, 0, 110, W, H), 4.0);
     // The overlay is in the picture: line 1's yellow.
     EXPECT_GT(countPixels(picture, 10, 10, 200, 24, isYellow), 20);
 }

@@ -84,17 +84,8 @@ protected:
     ChildResult run(const std::vector<std::string>& arguments, std::map<std::string, std::string> environment,
                     std::function<void(int)> whileRunning = {})
     {
-        ChildOptions options;
-        options.arguments = withEveryProcessor(arguments);
-        options.environment = std::move(environment);
-        options.environment["DISPLAY"] = xvfb.display();
-        options.environment["LIBGL_ALWAYS_SOFTWARE"] = "1";
-        options.environment["TUFTRUN_SYSFS_ROOT"] = sysfs;
-        options.unsetEnvironment = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "OV_TEST_FAULTS", "OV_TEST_GRAB"};
-        options.workingDirectory = dir;
-        options.timeLimit = 120s;
-        options.whileRunning = std::move(whileRunning);
-        return runChild(TUFTRUN_BINARY, options);
+        environment["TUFTRUN_SYSFS_ROOT"] = sysfs;
+        return runTuftrun(xvfb.display(), arguments, dir, environment, 120s, std::move(whileRunning));
     }
 
     // Runs `command` on the test's display, bounded in time.

@@ -6,6 +6,7 @@
 // grab hook.
 #include "tests/support/child_process.h"
 #include "tests/support/json_file.h"
+#include "tests/support/pixels.h"
 #include "tests/support/sway_server.h"
 #include "tests/support/test_hooks.h"
 #include "tests/support/weston_server.h"
@@ -22,7 +23,6 @@
 #include <thread>
 
 #include <chrono>
-#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -76,14 +76,7 @@ double meanDifferenceBelowTheTexts(const QImage& output, const QImage& frame)
     if (output.size() != QSize(shownWidth, shownHeight) || frame.isNull())
         return 1e9;
     const QImage scaled = frame.scaled(output.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    double sum = 0.0;
-    int count = 0;
-    for (int y = shownHeight / 2; y < shownHeight; ++y)
-        for (int x = 0; x < shownWidth; ++x, ++count) {
-            const QRgb a = output.pixel(x, y), b = scaled.pixel(x, y);
-            sum += (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b))) / 3.0;
-        }
-    return sum / count;
+    return meanDifference(output, scaled, 0, shownHeight / 2, shownWidth, shownHeight);
 }
 
 class WaylandRun : public ::testing::Test {
